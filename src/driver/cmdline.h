@@ -1,0 +1,14 @@
+// The command line: options, then object file paths.
+#pragma once
+
+struct Options {
+    const char *tagsPath;  // "-f PATH"; "tags" by default
+    bool append;           // "-a"
+    int firstObject;       // index in argv of the first object file path
+};
+
+// Fills opts from argv. Returns false when the usage text is to be shown
+// instead (no arguments, or "-f" without a path).
+bool ParseCmdLine(int argc, char **argv, Options *opts);
+
+void PrintUsage();

@@ -1,0 +1,18 @@
+// Writing the sorted tag list to the tags file without ever leaving a
+// damaged file behind.
+#pragma once
+
+#include "tags/ctag.h"
+
+// The target cannot be written at all (missing directory, a directory, no
+// permission). Printed without a newline.
+inline constexpr const char *kCantOpenTags = "Cant open tags file for writing";
+// Writing, flushing, closing or replacing failed; the old file is intact
+// unless it had to be written in place.
+inline constexpr const char *kErrorWritingTags = "Error writing tags file";
+
+// Writes each entry's text and a newline, in list order. A regular file (or
+// a new one) is written to a temporary file beside it that then replaces it;
+// anything else (a device, a pipe) is written in place. Symbolic links are
+// followed, so a link stays a link. Returns none or one of the texts above.
+const char *WriteCtags(const char *path, const Ctag *list);

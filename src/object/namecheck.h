@@ -1,0 +1,8 @@
+// Validity of names read from an object file.
+#pragma once
+
+// 0 when text is a valid symbol name (non-empty, 0x21..0x7E only), else 1.
+int CheckIdentifier(const char *text);
+
+// 0 when text is a valid file name (non-empty, 0x20..0x7E only), else 1.
+int CheckFilename(const char *text);

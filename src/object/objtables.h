@@ -1,0 +1,63 @@
+// The tables that one object file is read into. They are global and reused
+// for every file: reading a file resets them.
+#pragma once
+
+#include <cstdint>
+
+// Each table holds up to this many entries: a count equal to it is valid.
+constexpr int32_t kMaxTableEntries = 65536;
+
+enum : uint8_t {
+    kNodeRept = 0,
+    kNodeFile = 1,
+    kNodeMacro = 2,
+};
+
+enum : uint8_t {
+    kSymLocal = 0,
+    kSymImport = 1,
+    kSymExport = 2,
+};
+
+// The two section types that carry data and patches in the file.
+enum : uint8_t {
+    kSectRomx = 2,
+    kSectRom0 = 3,
+};
+
+struct FileNode {
+    const char *name;  // none for repeat blocks
+    int32_t parentId;
+    int32_t parentLine;
+    int32_t reptDepth;
+    uint8_t type;
+};
+
+struct Symbol {
+    const char *name;
+    int32_t nodeId;
+    int32_t lineNo;
+    int32_t sectionId;  // -1: outside every section
+    int32_t value;
+    uint8_t type;
+};
+
+struct Section {
+    const char *name;
+    int32_t size;
+    int32_t org;
+    int32_t bank;
+    int32_t alignOfs;
+    int32_t numPatches;
+    uint8_t type;  // 0..7, modifier bits removed
+    uint8_t align;
+};
+
+extern int32_t rev;
+extern int32_t numNodes;
+extern int32_t numSymbols;
+extern int32_t numSections;
+
+extern FileNode nodes[kMaxTableEntries];
+extern Symbol symbols[kMaxTableEntries];
+extern Section sections[kMaxTableEntries];

@@ -1,0 +1,186 @@
+#include "object/readobj.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "object/namecheck.h"
+#include "object/objstream.h"
+#include "object/objtables.h"
+#include "object/stringpool.h"
+
+namespace {
+
+// Seen as the first four bytes of every object file this tool reads.
+constexpr char kMagic[4] = {'R', 'G', 'B', '9'};
+constexpr int32_t kRevision = 9;
+
+const char *ReadHeader(FILE *f)
+{
+    char magic[4];
+    if (fread(magic, 1, sizeof magic, f) != sizeof magic || memcmp(magic, kMagic, sizeof magic) != 0)
+        return "Invalid magic number";
+    rev = ReadLong(f);
+    numSymbols = ReadLong(f);
+    numSections = ReadLong(f);
+    if (rev != kRevision)
+        return "Invalid revision number";
+    numNodes = ReadLong(f);
+    if (numNodes < 0)
+        return "Invalid number of nodes";
+    if (numNodes > kMaxTableEntries)
+        return "Number of nodes too large";
+    return nullptr;
+}
+
+const char *ReadNodes(FILE *f)
+{
+    memset(nodes, 0, sizeof(FileNode) * static_cast<size_t>(numNodes));
+    // The file lists the nodes from the highest index down.
+    for (int32_t i = numNodes - 1; i >= 0; --i) {
+        FileNode &node = nodes[i];
+        node.parentId = ReadLong(f);
+        node.parentLine = ReadLong(f);
+        node.type = static_cast<uint8_t>(ReadByte(f));
+        if (node.type == kNodeFile || node.type == kNodeMacro) {
+            node.name = ReadStr(f);
+            if (!node.name)
+                return "Error reading node name";
+            if (node.type == kNodeFile && CheckFilename(node.name))
+                return "Invalid filename";
+        } else if (node.type == kNodeRept) {
+            node.reptDepth = ReadLong(f);
+            // The iteration counts are not needed. Stop at the end of the
+            // file so that a bogus depth cannot keep the loop going; the next
+            // record then fails on its own.
+            for (int32_t k = 0; k < node.reptDepth && !StreamEnded(f); ++k)
+                ReadLong(f);
+        } else {
+            return "Invalid node type";
+        }
+    }
+    return nullptr;
+}
+
+const char *ReadSymbols(FILE *f)
+{
+    if (numSymbols < 0)
+        return "Invalid number of symbols";
+    if (numSymbols > kMaxTableEntries)
+        return "Number of symbols too large";
+    memset(symbols, 0, sizeof(Symbol) * static_cast<size_t>(numSymbols));
+    for (int32_t i = 0; i < numSymbols; ++i) {
+        Symbol &sym = symbols[i];
+        sym.name = ReadStr(f);
+        if (!sym.name)
+            return "Error reading symbol name";
+        sym.type = static_cast<uint8_t>(ReadByte(f));
+        if (sym.type > kSymExport)
+            return "Invalid symbol type";
+        if (sym.type == kSymImport)
+            continue;
+        sym.nodeId = ReadLong(f);
+        sym.lineNo = ReadLong(f);
+        sym.sectionId = ReadLong(f);
+        sym.value = ReadLong(f);
+        if (sym.nodeId < 0 || sym.nodeId >= numNodes)
+            return "Invalid symbol node ID";
+        if (sym.lineNo < 0)
+            return "Invalid symbol line number";
+        if (CheckIdentifier(sym.name))
+            return "Invalid symbol name";
+        // Checked against the section count as read: its own checks come later.
+        if (sym.sectionId < -1 || sym.sectionId >= numSections)
+            return "Invalid symbol section ID";
+    }
+    return nullptr;
+}
+
+// The type byte holds the section type in bits 0-2 and may carry one
+// modifier flag (bit 6 for FRAGMENT, bit 7 for UNION). Returns false for any
+// other byte, the end-of-file value included.
+bool DecodeSectionType(int byte, uint8_t *type)
+{
+    if (byte == EOF)
+        return false;
+    unsigned b = static_cast<unsigned>(byte) & 0xFFu;
+    if ((b & 0x3Fu) > 7 || (b & 0xC0u) == 0xC0u)
+        return false;
+    *type = static_cast<uint8_t>(b & 0x07u);
+    return true;
+}
+
+const char *SkipPatches(FILE *f, Section &sect)
+{
+    sect.numPatches = ReadLong(f);
+    if (StreamEnded(f))
+        return "End-of-file in patch data";
+    for (int32_t p = 0; p < sect.numPatches; ++p) {
+        for (int k = 0; k < 5; ++k)
+            ReadLong(f);
+        ReadByte(f);
+        int32_t exprLen = ReadLong(f);
+        if (StreamEnded(f) || SkipFileBytes(f, exprLen))
+            return "End-of-file in patch data";
+    }
+    return nullptr;
+}
+
+const char *ReadSections(FILE *f)
+{
+    if (numSections < 0)
+        return "Invalid number of sections";
+    if (numSections > kMaxTableEntries)
+        return "Number of sections too large";
+    memset(sections, 0, sizeof(Section) * static_cast<size_t>(numSections));
+    for (int32_t j = 0; j < numSections; ++j) {
+        Section &sect = sections[j];
+        sect.name = ReadStr(f);
+        if (!sect.name)
+            return "Error reading section name";
+        sect.size = ReadLong(f);
+        if (!DecodeSectionType(ReadByte(f), &sect.type))
+            return "Invalid section type";
+        sect.org = ReadLong(f);
+        sect.bank = ReadLong(f);
+        sect.align = static_cast<uint8_t>(ReadByte(f));
+        sect.alignOfs = ReadLong(f);
+        if (sect.type != kSectRomx && sect.type != kSectRom0)
+            continue;
+        if (SkipFileBytes(f, sect.size))
+            return "End-of-file in section data";
+        if (const char *err = SkipPatches(f, sect))
+            return err;
+    }
+    return nullptr;
+}
+
+const char *ReadObjStream(FILE *f)
+{
+    const char *err = ReadHeader(f);
+    if (!err)
+        err = ReadNodes(f);
+    if (!err)
+        err = ReadSymbols(f);
+    if (!err)
+        err = ReadSections(f);
+    // Whatever follows the last section is never read.
+    if (!err && ferror(f))
+        err = "File reading error";
+    return err;
+}
+
+}  // namespace
+
+const char *ReadObj(const char *path)
+{
+    error_ReadStr = nullptr;
+    ResetStringPool();
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return "Unable to open file";
+    static char buffer[1 << 16];
+    setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    const char *err = ReadObjStream(f);
+    fclose(f);
+    return err;
+}
