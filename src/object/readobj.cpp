@@ -154,8 +154,12 @@ const char *ReadSections(FILE *f)
     return nullptr;
 }
 
-const char *ReadObjStream(FILE *f)
+}  // namespace
+
+const char *ReadObjFile(FILE *f)
 {
+    error_ReadStr = nullptr;
+    ResetStringPool();
     const char *err = ReadHeader(f);
     if (!err)
         err = ReadNodes(f);
@@ -169,18 +173,16 @@ const char *ReadObjStream(FILE *f)
     return err;
 }
 
-}  // namespace
-
 const char *ReadObj(const char *path)
 {
-    error_ReadStr = nullptr;
-    ResetStringPool();
     FILE *f = fopen(path, "rb");
-    if (!f)
+    if (!f) {
+        error_ReadStr = nullptr;
         return "Unable to open file";
+    }
     static char buffer[1 << 16];
     setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    const char *err = ReadObjStream(f);
+    const char *err = ReadObjFile(f);
     fclose(f);
     return err;
 }

@@ -1,7 +1,12 @@
 // Reading and checking one object file into the object tables.
 #pragma once
 
+#include <cstdio>
+
 // Reads the object file at path into nodes, symbols and sections, with their
 // names in the string pool. Returns none on success, else a fixed message;
 // error_ReadStr then holds the string reader's detail, if any.
 const char *ReadObj(const char *path);
+
+// The same for a stream already open for binary reading; it stays open.
+const char *ReadObjFile(FILE *f);

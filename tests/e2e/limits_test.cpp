@@ -1,0 +1,89 @@
+// Running out of memory, produced for real with an address-space limit on
+// the child: the run fails with a message and the tags file is untouched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e.h"
+#include "objwriter.h"
+
+namespace {
+
+using namespace testobj;
+
+constexpr rlim_t kMiB = rlim_t{1} << 20;
+
+class Limits : public E2E {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "address-space limits do not apply to sanitizer builds";
+#endif
+    }
+
+    testenv::Result RunLimited(const std::vector<std::string> &args, rlim_t bytes) const
+    {
+        testenv::RunOptions opts;
+        opts.inChild = [bytes] { testenv::LimitResource(RLIMIT_AS, bytes); };
+        return Run(args, opts);
+    }
+
+    // The smallest address space, in whole MiB, in which a small run works.
+    rlim_t Baseline()
+    {
+        Put("small.o", SmallObject());
+        for (rlim_t mib = 4; mib <= 512; ++mib)
+            if (RunLimited({"-f", "small.tags", "small.o"}, mib * kMiB).status == 0)
+                return mib * kMiB;
+        ADD_FAILURE() << "no limit up to 512 MiB lets quillmark run";
+        return 0;
+    }
+};
+
+TEST_F(Limits, OutOfMemoryForTagEntries)
+{
+    rlim_t base = Baseline();
+    ASSERT_NE(base, 0u);
+    // 65,536 lines of about 280 bytes each: far more than 8 MiB of entries,
+    // while the names themselves take little of the string pool.
+    Obj obj;
+    obj.nodes = {File(std::string(255, 'f'))};
+    for (int i = 0; i < 65536; ++i)
+        obj.syms.push_back(Constant("S" + std::to_string(i), 0, i));
+    Put("many.o", obj.Bytes());
+    Put("tags", "Old\told.asm\t1;\"\td\n");
+
+    auto r = RunLimited({"many.o"}, base + 8 * kMiB);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Out of memory\n");
+    EXPECT_EQ(Get("tags"), "Old\told.asm\t1;\"\td\n");
+
+    // The same run without the limit succeeds.
+    r = Run({"many.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Limits, StringPoolCannotGrow)
+{
+    rlim_t base = Baseline();
+    ASSERT_NE(base, 0u);
+    // About 16 MiB of macro names in one object.
+    Obj obj;
+    obj.nodes = {File("a.asm")};
+    for (int i = 0; i < 65536 - 1; ++i)
+        obj.nodes.push_back(Macro(std::string(250, 'm') + std::to_string(i)));
+    Put("names.o", obj.Bytes());
+
+    auto r = RunLimited({"names.o"}, base + 8 * kMiB);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error reading object file names.o: Error reading node name (Exhausted string memory)\n");
+    EXPECT_FALSE(Has("tags"));
+
+    r = Run({"names.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Get("tags"), "");
+}
+
+}  // namespace

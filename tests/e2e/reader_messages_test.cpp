@@ -1,0 +1,261 @@
+// Every message of the object reader, produced by a real file, printed as
+// the user sees it; an existing tags file survives each of them untouched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e.h"
+#include "objwriter.h"
+
+namespace {
+
+using namespace testobj;
+
+// One file node, one ROM label, one ROM section with a patch.
+Obj Base()
+{
+    Obj obj;
+    obj.nodes = {File("a.asm")};
+    obj.syms = {Label("Main", 0, 3, 0)};
+    Sect code = RomSection("Code", 3, std::string("\xcd\x00\x00", 3));
+    code.patches = {{std::string("\x01\x00\x00\x00\x00", 5), {}}};
+    obj.sects = {code};
+    return obj;
+}
+
+template <typename F>
+Obj With(F change)
+{
+    Obj obj = Base();
+    change(obj);
+    return obj;
+}
+
+// The bytes of obj up to (not including) its symbol records, then extra.
+std::string UpToSymbols(const Obj &obj, const std::string &extra)
+{
+    std::string s = HeaderBytes(obj);
+    for (size_t i = obj.nodes.size(); i-- > 0;)
+        s += NodeBytes(obj.nodes[i]);
+    return s + extra;
+}
+
+std::string UpToSections(const Obj &obj, const std::string &extra)
+{
+    std::string s = UpToSymbols(obj, "");
+    for (const Sym &sym : obj.syms)
+        s += SymBytes(sym);
+    return s + extra;
+}
+
+std::string Cut(const std::string &bytes, size_t dropped)
+{
+    return bytes.substr(0, bytes.size() - dropped);
+}
+
+struct ReaderCase {
+    const char *what;
+    std::string bytes;
+    const char *message;
+    const char *detail;  // the string reader's, or none
+};
+
+std::vector<ReaderCase> Cases()
+{
+    const std::string longName(256, 'x');
+    const std::string base = Base().Bytes();
+    const std::string romHead = UpToSections(Base(), Str("Code") + Long(3) + Byte(3) + Long(-1) + Long(-1) + Byte(0) + Long(0));
+    const std::string patchFields = Long(0) + Long(0) + Long(0) + Long(0) + Long(0) + Byte(0);
+    return {
+        {"empty file", "", "Invalid magic number", nullptr},
+        {"three bytes", "RGB", "Invalid magic number", nullptr},
+        {"other magic", "RGB8" + base.substr(4), "Invalid magic number", nullptr},
+        {"revision 10", With([](Obj &o) { o.rev = 10; }).Bytes(), "Invalid revision number", nullptr},
+        {"revision 13", With([](Obj &o) { o.rev = 13; }).Bytes(), "Invalid revision number", nullptr},
+        {"revision cut short", "RGB9" + std::string("\x09\x00", 2), "Invalid revision number", nullptr},
+        {"node count -1", With([](Obj &o) { o.numNodes = -1; }).Bytes(), "Invalid number of nodes", nullptr},
+        // The count's last two bytes are missing: it reads as -1.
+        {"node count cut short", base.substr(0, 18), "Invalid number of nodes", nullptr},
+        {"node count 65537", With([](Obj &o) { o.numNodes = 65537; }).Bytes(), "Number of nodes too large", nullptr},
+        {"node type 3", With([](Obj &o) { o.nodes[0].type = 3; }).Bytes(), "Invalid node type", nullptr},
+        {"end of file at a node type", base.substr(0, 20 + 8), "Invalid node type", nullptr},
+        {"node name of 256", With([&](Obj &o) { o.nodes[0].name = longName; }).Bytes(), "Error reading node name",
+         "Exceeded max string length"},
+        {"macro name of 256", With([&](Obj &o) { o.nodes.push_back(Macro(longName)); }).Bytes(),
+         "Error reading node name", "Exceeded max string length"},
+        {"end of file in a node name", base.substr(0, 20 + 9 + 3), "Error reading node name",
+         "End-of-file before string terminator"},
+        {"empty file name", With([](Obj &o) { o.nodes[0].name = ""; }).Bytes(), "Invalid filename", nullptr},
+        {"tab in file name", With([](Obj &o) { o.nodes[0].name = "a\tb.asm"; }).Bytes(), "Invalid filename", nullptr},
+        {"byte 0x80 in file name", With([](Obj &o) { o.nodes[0].name = "caf\xc3\xa9.asm"; }).Bytes(), "Invalid filename",
+         nullptr},
+        {"symbol count -1", With([](Obj &o) { o.numSymbols = -1; }).Bytes(), "Invalid number of symbols", nullptr},
+        {"symbol count 65537", With([](Obj &o) { o.numSymbols = 65537; }).Bytes(), "Number of symbols too large",
+         nullptr},
+        {"symbol name of 256", With([&](Obj &o) { o.syms[0].name = longName; }).Bytes(), "Error reading symbol name",
+         "Exceeded max string length"},
+        {"end of file in a symbol name", UpToSymbols(Base(), "Ma"), "Error reading symbol name",
+         "End-of-file before string terminator"},
+        {"symbol type 3", With([](Obj &o) { o.syms[0].type = 3; }).Bytes(), "Invalid symbol type", nullptr},
+        {"end of file at a symbol type", UpToSymbols(Base(), Str("Main")), "Invalid symbol type", nullptr},
+        {"node id -1", With([](Obj &o) { o.syms[0].nodeId = -1; }).Bytes(), "Invalid symbol node ID", nullptr},
+        {"node id equal to the node count", With([](Obj &o) { o.syms[0].nodeId = 1; }).Bytes(),
+         "Invalid symbol node ID", nullptr},
+        {"line -1", With([](Obj &o) { o.syms[0].lineNo = -1; }).Bytes(), "Invalid symbol line number", nullptr},
+        {"empty symbol name", With([](Obj &o) { o.syms[0].name = ""; }).Bytes(), "Invalid symbol name", nullptr},
+        {"space in symbol name", With([](Obj &o) { o.syms[0].name = "Ma in"; }).Bytes(), "Invalid symbol name",
+         nullptr},
+        {"section id -2", With([](Obj &o) { o.syms[0].sectionId = -2; }).Bytes(), "Invalid symbol section ID",
+         nullptr},
+        {"section id equal to the section count", With([](Obj &o) { o.syms[0].sectionId = 1; }).Bytes(),
+         "Invalid symbol section ID", nullptr},
+        // Checked against the count before the count itself is checked.
+        {"negative section count, defined symbol",
+         With([](Obj &o) {
+             o.numSections = -1;
+             o.syms[0].sectionId = -1;
+         }).Bytes(),
+         "Invalid symbol section ID", nullptr},
+        {"negative section count, imports only",
+         With([](Obj &o) {
+             o.numSections = -1;
+             o.syms = {Import("Far")};
+         }).Bytes(),
+         "Invalid number of sections", nullptr},
+        {"section count 65537",
+         With([](Obj &o) {
+             o.numSections = 65537;
+             o.syms[0].sectionId = -1;
+         }).Bytes(),
+         "Number of sections too large", nullptr},
+        {"section name of 256", With([&](Obj &o) { o.sects[0].name = longName; }).Bytes(),
+         "Error reading section name", "Exceeded max string length"},
+        {"end of file in a section name", UpToSections(Base(), "Co"), "Error reading section name",
+         "End-of-file before string terminator"},
+        {"section type 8", With([](Obj &o) { o.sects[0].type = 8; }).Bytes(), "Invalid section type", nullptr},
+        {"both modifier bits", With([](Obj &o) { o.sects[0].type = 0xC3; }).Bytes(), "Invalid section type", nullptr},
+        {"end of file at a section type", UpToSections(Base(), Str("Code") + Long(3)), "Invalid section type",
+         nullptr},
+        {"section data cut short", romHead + std::string("\xcd\x00", 2), "End-of-file in section data", nullptr},
+        {"section size past the end", With([](Obj &o) { o.sects[0].size = 1 << 30; }).Bytes(),
+         "End-of-file in section data", nullptr},
+        {"end of file at the patch count", romHead + std::string("\xcd\x00\x00", 3), "End-of-file in patch data",
+         nullptr},
+        {"patch count cut short", romHead + std::string("\xcd\x00\x00", 3) + "\x01", "End-of-file in patch data",
+         nullptr},
+        {"huge patch count, no patches", romHead + std::string("\xcd\x00\x00", 3) + Long(INT32_MAX),
+         "End-of-file in patch data", nullptr},
+        {"patch fields cut short", romHead + std::string("\xcd\x00\x00", 3) + Long(1) + Long(0) + Long(0),
+         "End-of-file in patch data", nullptr},
+        {"end of file at the expression length", romHead + std::string("\xcd\x00\x00", 3) + Long(1) + patchFields,
+         "End-of-file in patch data", nullptr},
+        {"expression past the end", romHead + std::string("\xcd\x00\x00", 3) + Long(1) + patchFields + Long(6) + "\x01",
+         "End-of-file in patch data", nullptr},
+        {"second patch missing", Cut(With([](Obj &o) { o.sects[0].numPatches = 2; }).Bytes(), 4),
+         "End-of-file in patch data", nullptr},
+        // A repeat block claiming 2^31-1 iteration counts in a file that
+        // ends: the reader stops at the end, and the next record fails.
+        {"huge repeat depth, next node",
+         With([](Obj &o) {
+             o.nodes.push_back(Rept({1, 2}));
+             o.nodes.back().depth = INT32_MAX;
+         }).Bytes().substr(0, 20 + 17),
+         "Invalid node type", nullptr},
+        {"huge repeat depth, then symbols",
+         HeaderBytes(With([](Obj &o) { o.nodes = {Rept({})}; })) + Long(-1) + Long(0) + Byte(0) + Long(INT32_MAX) +
+             Long(5),
+         "Error reading symbol name", "End-of-file before string terminator"},
+    };
+}
+
+class ReaderMessages : public E2E {};
+
+TEST_F(ReaderMessages, EachMessageLeavesTheTagsFileAlone)
+{
+    const std::string old = "Old\told.asm\t1;\"\td\n";
+    Put("tags", old);
+    for (const ReaderCase &c : Cases()) {
+        Put("in.o", c.bytes);
+        auto r = Run({"in.o"});
+        std::string expected = std::string("Error reading object file in.o: ") + c.message +
+                               (c.detail ? std::string(" (") + c.detail + ")\n" : "\n");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, expected) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(Get("tags"), old) << c.what;
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"in.o", "tags"})) << c.what;
+    }
+}
+
+TEST_F(ReaderMessages, MissingFile)
+{
+    auto r = Run({"nowhere/missing.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error reading object file nowhere/missing.o: Unable to open file\n");
+    EXPECT_FALSE(Has("tags"));
+}
+
+struct ValidCase {
+    const char *what;
+    std::string bytes;
+    std::string tags;
+};
+
+std::vector<ValidCase> ValidCases()
+{
+    const std::string mainTag = "Main\ta.asm\t3;\"\tf\n";
+    return {
+        {"data after the last section", Base().Bytes() + "trailing bytes \xff\xff", mainTag},
+        {"nothing after the last section", Cut(Base().Bytes(), 4), mainTag},
+        {"macro names are not checked",
+         With([](Obj &o) {
+             o.nodes.push_back(Macro("a\tb \x80"));
+             o.nodes.push_back(Macro(""));
+         }).Bytes(),
+         mainTag},
+        {"imported symbol with any name", With([](Obj &o) { o.syms.push_back(Import("not an\tidentifier")); }).Bytes(),
+         mainTag},
+        {"names of 255", With([](Obj &o) {
+             o.nodes[0].name = std::string(255, 'f');
+             o.syms[0].name = std::string(255, 'L');
+             o.sects[0].name = std::string(255, 'S');
+         }).Bytes(),
+         std::string(255, 'L') + "\t" + std::string(255, 'f') + "\t3;\"\tf\n"},
+        {"zero and negative counts read nothing",
+         With([](Obj &o) {
+             o.nodes.push_back(Rept({}));
+             o.nodes.back().depth = -7;
+             o.sects[0].data = "";
+             o.sects[0].size = -3;
+             o.sects[0].patches = {{"", -9}, {"", 0}};
+             o.sects.push_back(RomSection("NoPatches", 2, ""));
+             o.sects.back().numPatches = -1;
+             o.sects.push_back(RamSection("Vars", 0));
+             o.syms.push_back(Label("wVar", 0, 8, 2));
+         }).Bytes(),
+         mainTag + "wVar\ta.asm\t8;\"\tv\n"},
+        {"section id -1", With([](Obj &o) { o.syms[0].sectionId = -1; }).Bytes(), "Main\ta.asm\t3;\"\td\n"},
+        // The loop over iteration counts stops at the end of the file; with
+        // nothing else due, the file is complete.
+        {"huge repeat depth, nothing after it",
+         HeaderBytes(With([](Obj &o) {
+             o.nodes = {Rept({})};
+             o.syms = {};
+             o.sects = {};
+         })) + Long(-1) + Long(0) + Byte(0) + Long(INT32_MAX) + Long(5),
+         ""},
+    };
+}
+
+TEST_F(ReaderMessages, ValidEdgesAreRead)
+{
+    for (const ValidCase &c : ValidCases()) {
+        Put("in.o", c.bytes);
+        auto r = Run({"in.o"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out + r.err, "") << c.what;
+        EXPECT_EQ(Get("tags"), c.tags) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "object/readobj.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "object/objstream.h"
+#include "object/objtables.h"
+#include "object/stringpool.h"
+#include "objwriter.h"
+
+namespace {
+
+using namespace testobj;
+
+// A stream over bytes held in memory.
+struct MemFile {
+    explicit MemFile(const std::string &bytes) : data(bytes)
+    {
+        f = fmemopen(data.empty() ? nullptr : data.data(), data.size(), "rb");
+        if (data.empty())
+            f = fmemopen(nullptr, 1, "w+b");  // an empty, readable stream
+    }
+    ~MemFile() { fclose(f); }
+    std::string data;
+    FILE *f;
+};
+
+const char *ReadBytes(const std::string &bytes)
+{
+    MemFile m(bytes);
+    return ReadObjFile(m.f);
+}
+
+TEST(ReadLong, LittleEndianAndMinusOneAtEndOfFile)
+{
+    struct {
+        std::string bytes;
+        int32_t value;
+    } cases[] = {
+        {std::string("\x78\x56\x34\x12", 4), 0x12345678},
+        {std::string("\xff\xff\xff\x7f", 4), INT32_MAX},
+        {std::string("\x00\x00\x00\x80", 4), INT32_MIN},
+        {std::string("\x09\x00\x00\x00", 4), 9},
+        {std::string("\x09\x00\x00", 3), -1},
+        {std::string("\x09", 1), -1},
+    };
+    for (auto &c : cases) {
+        MemFile m(c.bytes);
+        EXPECT_EQ(ReadLong(m.f), c.value);
+    }
+    MemFile empty("");
+    EXPECT_EQ(ReadLong(empty.f), -1);
+}
+
+TEST(SkipFileBytes, SkipsOrReportsTheEnd)
+{
+    MemFile m("abcdef");
+    EXPECT_EQ(SkipFileBytes(m.f, 0), 0);
+    EXPECT_EQ(SkipFileBytes(m.f, -5), 0);
+    EXPECT_EQ(SkipFileBytes(m.f, 2), 0);
+    EXPECT_EQ(ReadByte(m.f), 'c');
+    EXPECT_EQ(SkipFileBytes(m.f, 3), 0);
+    EXPECT_EQ(SkipFileBytes(m.f, 1), 1);
+
+    std::string big(100000, 'x');
+    MemFile b(big + "!");
+    EXPECT_EQ(SkipFileBytes(b.f, 100000), 0);
+    EXPECT_EQ(ReadByte(b.f), '!');
+    MemFile c(big);
+    EXPECT_EQ(SkipFileBytes(c.f, 100001), 1);
+}
+
+TEST(ReadObj, FillsTablesWithNodesFromTheHighestIndexDown)
+{
+    Obj obj;
+    obj.nodes = {File("main.asm"), Macro("main.asm::m"), Rept({3, 1}), File("inc/hw.inc")};
+    obj.syms = {Label("Start", 0, 7, 1, 2), Import("Far"), Constant("rLCDC", 3, 2), Label("wVar", 0, 12, 0)};
+    Sect rom = RomSection("Code", 3, std::string("\x00\xc3\x00\x00", 4));
+    rom.patches = {{"\x01\x02\x03", {}}, {"", {}}};
+    obj.sects = {RamSection("Vars", 0), rom};
+    ASSERT_EQ(ReadBytes(obj.Bytes()), nullptr);
+    EXPECT_EQ(error_ReadStr, nullptr);
+
+    EXPECT_EQ(rev, 9);
+    ASSERT_EQ(numNodes, 4);
+    EXPECT_EQ(nodes[0].type, kNodeFile);
+    EXPECT_STREQ(nodes[0].name, "main.asm");
+    EXPECT_EQ(nodes[1].type, kNodeMacro);
+    EXPECT_STREQ(nodes[1].name, "main.asm::m");
+    EXPECT_EQ(nodes[2].type, kNodeRept);
+    EXPECT_EQ(nodes[2].name, nullptr);
+    EXPECT_EQ(nodes[2].reptDepth, 2);
+    EXPECT_STREQ(nodes[3].name, "inc/hw.inc");
+
+    ASSERT_EQ(numSymbols, 4);
+    EXPECT_STREQ(symbols[0].name, "Start");
+    EXPECT_EQ(symbols[0].type, kSymExport);
+    EXPECT_EQ(symbols[0].lineNo, 7);
+    EXPECT_EQ(symbols[0].sectionId, 1);
+    EXPECT_STREQ(symbols[1].name, "Far");
+    EXPECT_EQ(symbols[1].type, kSymImport);
+    EXPECT_EQ(symbols[2].nodeId, 3);
+    EXPECT_EQ(symbols[2].sectionId, -1);
+    EXPECT_EQ(symbols[2].value, 42);
+
+    ASSERT_EQ(numSections, 2);
+    EXPECT_STREQ(sections[0].name, "Vars");
+    EXPECT_EQ(sections[0].type, 0);
+    EXPECT_STREQ(sections[1].name, "Code");
+    EXPECT_EQ(sections[1].type, kSectRom0);
+    EXPECT_EQ(sections[1].size, 4);
+    EXPECT_EQ(sections[1].numPatches, 2);
+}
+
+TEST(ReadObj, TablesAreClearedBetweenFiles)
+{
+    Obj first;
+    first.nodes = {File("a.asm")};
+    first.syms = {Label("A", 0, 1, -1)};
+    ASSERT_EQ(ReadBytes(first.Bytes()), nullptr);
+    // The second file's symbol is imported: no field of the first may remain.
+    Obj second;
+    second.nodes = {File("b.asm")};
+    second.syms = {Import("B")};
+    ASSERT_EQ(ReadBytes(second.Bytes()), nullptr);
+    EXPECT_STREQ(symbols[0].name, "B");
+    EXPECT_EQ(symbols[0].nodeId, 0);
+    EXPECT_EQ(symbols[0].lineNo, 0);
+}
+
+// Real objects put UNION (bit 7) and FRAGMENT (bit 6) flags beside the type.
+TEST(ReadObj, SectionTypeByteWithModifierBits)
+{
+    struct {
+        uint8_t byte;
+        bool valid;
+        uint8_t type;
+    } cases[] = {
+        {0x00, true, 0}, {0x07, true, 7}, {0x80, true, 0}, {0x83, true, 3}, {0x43, true, 3},
+        {0x42, true, 2}, {0x47, true, 7}, {0x40, true, 0}, {0x08, false, 0}, {0x3f, false, 0},
+        {0x48, false, 0}, {0x88, false, 0}, {0xc0, false, 0}, {0xc3, false, 0}, {0xff, false, 0},
+    };
+    for (auto &c : cases) {
+        Obj obj;
+        obj.nodes = {File("a.asm")};
+        obj.syms = {Label("L", 0, 1, 0)};
+        Sect sect = RomSection("S", c.byte, "\x01\x02\x03");
+        sect.patches = {{"\x05", {}}};
+        // The section after it is found only if data and patches were
+        // skipped exactly as the type requires.
+        obj.sects = {sect, RamSection("After", 1)};
+        const char *err = ReadBytes(obj.Bytes());
+        if (!c.valid) {
+            EXPECT_STREQ(err, "Invalid section type") << int(c.byte);
+            continue;
+        }
+        ASSERT_EQ(err, nullptr) << int(c.byte);
+        EXPECT_EQ(sections[0].type, c.type) << int(c.byte);
+        EXPECT_STREQ(sections[1].name, "After") << int(c.byte);
+    }
+}
+
+TEST(ReadObj, TableCountsOfExactly65536AreAccepted)
+{
+    Obj obj;
+    obj.nodes.assign(kMaxTableEntries, Rept({}));
+    obj.nodes[0] = File("a.asm");
+    obj.syms.assign(kMaxTableEntries, Import("x"));
+    obj.syms.back() = Label("Last", kMaxTableEntries - 1, 1, kMaxTableEntries - 1);
+    obj.sects.assign(kMaxTableEntries, RamSection("s", 4));
+    ASSERT_EQ(ReadBytes(obj.Bytes()), nullptr);
+    EXPECT_EQ(numNodes, kMaxTableEntries);
+    EXPECT_EQ(numSymbols, kMaxTableEntries);
+    EXPECT_EQ(numSections, kMaxTableEntries);
+    EXPECT_STREQ(nodes[0].name, "a.asm");
+    EXPECT_STREQ(symbols[kMaxTableEntries - 1].name, "Last");
+    EXPECT_EQ(sections[kMaxTableEntries - 1].type, 4);
+}
+
+// Large projects hold megabytes of macro node names in one object.
+TEST(ReadObj, StringPoolGrowsPastOneMebibyte)
+{
+    auto macroName = [](int i) { return "src/macros.asm::" + std::string(200, 'm') + std::to_string(i); };
+    Obj obj;
+    obj.nodes.push_back(File("main.asm"));
+    for (int i = 0; i < 40000; ++i)
+        obj.nodes.push_back(Macro(macroName(i)));
+    obj.syms = {Label(std::string(255, 'L'), 0, 1, -1)};
+    ASSERT_GT(obj.Bytes().size(), size_t{8} << 20);
+    ASSERT_EQ(ReadBytes(obj.Bytes()), nullptr);
+    EXPECT_EQ(error_ReadStr, nullptr);
+    for (int i : {0, 1, 5000, 20000, 39999})
+        EXPECT_EQ(nodes[i + 1].name, macroName(i));
+    EXPECT_STREQ(nodes[0].name, "main.asm");
+    EXPECT_EQ(symbols[0].name, std::string(255, 'L'));
+}
+
+TEST(ReadObj, StringOf255CharactersFitsAnd256DoNot)
+{
+    Obj obj;
+    obj.nodes = {File(std::string(255, 'f'))};
+    obj.syms = {Label(std::string(255, 's'), 0, 1, -1)};
+    ASSERT_EQ(ReadBytes(obj.Bytes()), nullptr);
+    EXPECT_EQ(strlen(nodes[0].name), 255u);
+    EXPECT_EQ(strlen(symbols[0].name), 255u);
+
+    obj.syms[0].name += 's';
+    EXPECT_STREQ(ReadBytes(obj.Bytes()), "Error reading symbol name");
+    EXPECT_STREQ(error_ReadStr, "Exceeded max string length");
+}
+
+// A stream that hands out its bytes and then reports a read error, as a
+// failing disk would.
+struct FailingStream {
+    std::string bytes;
+    size_t pos = 0;
+};
+
+ssize_t FailingRead(void *cookie, char *buf, size_t size)
+{
+    auto *s = static_cast<FailingStream *>(cookie);
+    if (s->pos == s->bytes.size()) {
+        errno = EIO;
+        return -1;
+    }
+    size_t n = std::min(size, s->bytes.size() - s->pos);
+    memcpy(buf, s->bytes.data() + s->pos, n);
+    s->pos += n;
+    return static_cast<ssize_t>(n);
+}
+
+TEST(ReadObj, ReadErrorInUncheckedFieldsIsAFileReadingError)
+{
+    Obj obj;
+    obj.nodes = {File("a.asm")};
+    obj.syms = {Label("A", 0, 1, 0)};
+    obj.sects = {RamSection("Vars", 0)};
+    std::string bytes = obj.Bytes();
+    // The error strikes inside the last section's alignment offset, a field
+    // that no check looks at.
+    FailingStream s{bytes.substr(0, bytes.size() - 4 - 2)};
+    cookie_io_functions_t io = {FailingRead, nullptr, nullptr, nullptr};
+    FILE *f = fopencookie(&s, "rb", io);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(ReadObjFile(f), "File reading error");
+    EXPECT_EQ(error_ReadStr, nullptr);
+    fclose(f);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Base fixture of the end-to-end tests: quillmark runs in a fresh directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+class E2E : public ::testing::Test {
+protected:
+    testenv::TempDir dir;
+
+    std::string Path(const std::string &name) const { return dir / name; }
+    void Put(const std::string &name, const std::string &bytes) const { testenv::WriteFile(Path(name), bytes); }
+    std::string Get(const std::string &name) const { return testenv::ReadFile(Path(name)); }
+    bool Has(const std::string &name) const { return testenv::Exists(Path(name)); }
+    std::vector<std::string> Listing() const { return testenv::ListDir(dir.path()); }
+
+    testenv::Result Run(const std::vector<std::string> &args, testenv::RunOptions opts = {}) const
+    {
+        if (opts.cwd.empty())
+            opts.cwd = dir.path();
+        return testenv::Run(args, opts);
+    }
+};
+
+// A small valid object: one ROM label and one constant in a.asm.
+std::string SmallObject(const std::string &file = "a.asm");
+// The tags file that SmallObject gives.
+std::string SmallObjectTags(const std::string &file = "a.asm");
