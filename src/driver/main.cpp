@@ -6,6 +6,7 @@
 #include "driver/writetags.h"
 #include "object/readobj.h"
 #include "object/stringpool.h"
+#include "tags/appendctags.h"
 #include "tags/createctags.h"
 #include "tags/ctagset.h"
 #include "tags/sortctags.h"
@@ -31,8 +32,22 @@ int ReadObjects(int argc, char **argv, const Options &opts)
     return 0;
 }
 
+int LoadTagsFile(const Options &opts)
+{
+    const char *err = AppendCtags(opts.tagsPath);
+    if (!err)
+        return 0;
+    if (err == kOutOfMemory)
+        fprintf(stderr, "%s\n", err);
+    else
+        fprintf(stderr, "Error parsing tags file (append mode): %s", err);
+    return 1;
+}
+
 int Run(int argc, char **argv, const Options &opts)
 {
+    if (opts.append && LoadTagsFile(opts) != 0)
+        return 1;
     if (ReadObjects(argc, argv, opts) != 0)
         return 1;
     // Only now that every input has been read is the tags file touched.

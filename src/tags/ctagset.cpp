@@ -25,7 +25,7 @@ const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
     }
     auto *tag = static_cast<Ctag *>(calloc(1, sizeof(Ctag) + static_cast<size_t>(lineLen) + 1));
     if (!tag)
-        return "Out of memory";
+        return kOutOfMemory;
     tag->lineLen = lineLen;
     tag->nameLen = nameLen;
     memcpy(CtagText(tag), line, static_cast<size_t>(lineLen));

@@ -8,6 +8,9 @@
 
 constexpr int kNumBuckets = 256;
 
+// AddCtag's only failure.
+inline constexpr const char *kOutOfMemory = "Out of memory";
+
 // Chain heads; a line goes into the chain given by the low eight bits of its
 // hash.
 extern Ctag *ctags[kNumBuckets];
@@ -16,7 +19,7 @@ extern Ctag *ctags[kNumBuckets];
 uint32_t HashDJB2(const char *text);
 
 // Adds the line (lineLen bytes, zero-terminated) unless the set holds it
-// already. Returns none, or "Out of memory".
+// already. Returns none, or kOutOfMemory.
 const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen);
 
 // Releases every entry of a list linked by nextTag.

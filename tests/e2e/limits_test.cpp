@@ -50,7 +50,7 @@ TEST_F(Limits, OutOfMemoryForTagEntries)
     Obj obj;
     obj.nodes = {File(std::string(255, 'f'))};
     for (int i = 0; i < 65536; ++i)
-        obj.syms.push_back(Constant("S" + std::to_string(i), 0, i));
+        obj.syms.push_back(Constant(std::string("S").append(std::to_string(i)), 0, i));
     Put("many.o", obj.Bytes());
     Put("tags", "Old\told.asm\t1;\"\td\n");
 

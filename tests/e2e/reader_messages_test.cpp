@@ -259,3 +259,28 @@ TEST_F(ReaderMessages, ValidEdgesAreRead)
 }
 
 }  // namespace
+
+namespace {
+
+// A large project's main object: 40,000 macro nodes with long names, far
+// more than a mebibyte of strings, with labels beside them.
+TEST_F(ReaderMessages, ObjectWithMegabytesOfNames)
+{
+    Obj obj;
+    obj.nodes = {File("main.asm")};
+    for (int i = 0; i < 40000; ++i) {
+        obj.nodes.push_back(Macro("macros/long_macro_file_name.asm::" + std::string(180, 'm') + std::to_string(i)));
+        obj.syms.push_back(Label(std::string("InMacro").append(std::to_string(i)), i + 1, 5, -1));
+    }
+    obj.syms.push_back(Label("First", 0, 1, -1));
+    obj.syms.push_back(Label("Last", 0, 40001, -1));
+    std::string bytes = obj.Bytes();
+    ASSERT_GT(bytes.size(), size_t{8} << 20);
+    Put("big.o", bytes);
+    auto r = Run({"big.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Get("tags"), "First\tmain.asm\t1;\"\td\nLast\tmain.asm\t40001;\"\td\n");
+}
+
+}  // namespace

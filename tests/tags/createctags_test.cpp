@@ -57,8 +57,8 @@ TEST_F(CreateCtagsTest, KindLetterFollowsTheSectionType)
     // One section of every type byte worth telling apart, modifier bits too.
     const uint8_t types[] = {0, 1, 2, 3, 4, 5, 6, 7, 0x80, 0x43, 0x82};
     for (int i = 0; i < 11; ++i) {
-        obj.sects.push_back(RamSection("s" + std::to_string(i), types[i]));
-        obj.syms.push_back(Label("L" + std::to_string(i), 0, 1, i));
+        obj.sects.push_back(RamSection(std::string("s").append(std::to_string(i)), types[i]));
+        obj.syms.push_back(Label(std::string("L").append(std::to_string(i)), 0, 1, i));
     }
     obj.syms.push_back(Constant("K", 0, 1));
     Load(obj);

@@ -54,13 +54,13 @@ TEST(SplitCtags, FirstHalfKeepsTheLargerHalf)
     for (auto &c : cases) {
         Lines lines;
         for (int i = 0; i < c.n; ++i)
-            lines.push_back("n" + std::to_string(i));
+            lines.push_back(std::string("n").append(std::to_string(i)));
         Ctag *list = MakeList(lines);
         Ctag *second = SplitCtags(list);
         auto a = Texts(list), b = Texts(second);
         EXPECT_EQ(a.size(), static_cast<size_t>(c.first)) << c.n;
         EXPECT_EQ(a.size() + b.size(), static_cast<size_t>(c.n));
-        EXPECT_EQ(b.front(), "n" + std::to_string(c.first));
+        EXPECT_EQ(b.front(), std::string("n").append(std::to_string(c.first)));
         FreeCtagList(list);
         FreeCtagList(second);
     }
@@ -107,7 +107,7 @@ TEST(SortCtags, MillionEntries)
     Lines lines;
     lines.reserve(n);
     for (int i = 0; i < n; ++i)
-        lines.push_back("n" + std::to_string((i % 1000) * 7919 % 1000) + "\t" + std::to_string(i));
+        lines.push_back(std::string("n").append(std::to_string((i % 1000) * 7919 % 1000)) + "\t" + std::to_string(i));
     Ctag *s = SortCtags(MakeList(lines));
     auto texts = Texts(s);
     ASSERT_EQ(texts.size(), static_cast<size_t>(n));

@@ -1,0 +1,98 @@
+#include "tags/appendctags.h"
+
+#include "object/objstream.h"
+#include "tags/ctagset.h"
+
+TagLineResult ReadTagLine(FILE *f, char *buffer, int32_t *len)
+{
+    int32_t n = 0;
+    bool pendingCR = false;  // a carriage return that may end the line
+    for (;;) {
+        int c = ReadByte(f);
+        if (c == EOF)
+            return n == 0 && !pendingCR ? kTagEnd : kTagFailure;
+        if (c == '\n')
+            break;
+        if (pendingCR) {
+            // Not followed by a newline: it belongs to the line.
+            if (n == kMaxTagLineLen)
+                return kTagFailure;
+            buffer[n++] = '\r';
+            pendingCR = false;
+        }
+        if (c == '\r') {
+            pendingCR = true;
+            continue;
+        }
+        if (n == kMaxTagLineLen)
+            return kTagFailure;
+        buffer[n++] = static_cast<char>(c);
+    }
+    buffer[n] = '\0';
+    *len = n;
+    return kTagLine;
+}
+
+namespace {
+
+bool IsPrintable(char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+// Index of the first tab at or after i, or len.
+int32_t FieldEnd(const char *line, int32_t i, int32_t len)
+{
+    while (i < len && line[i] != '\t')
+        ++i;
+    return i;
+}
+
+// Checks the first three fields of a line and adds it.
+const char *AddTagLine(const char *line, int32_t len)
+{
+    int32_t nameLen = FieldEnd(line, 0, len);
+    for (int32_t i = 0; i < nameLen; ++i)
+        if (!IsPrintable(line[i]))
+            return "Read invalid tag line";
+    int32_t fileStart = nameLen < len ? nameLen + 1 : len;
+    int32_t fileEnd = FieldEnd(line, fileStart, len);
+    int32_t addrStart = fileEnd < len ? fileEnd + 1 : len;
+    int32_t addrEnd = FieldEnd(line, addrStart, len);
+    // What follows a third tab is not examined.
+    if (nameLen == 0 || fileEnd == fileStart || addrEnd == addrStart)
+        return "Read invalid tag line";
+    return AddCtag(line, len, nameLen);
+}
+
+const char *LoadTagLines(FILE *f)
+{
+    static char line[kMaxTagLineLen + 1];
+    int32_t len;
+    for (;;) {
+        switch (ReadTagLine(f, line, &len)) {
+        case kTagEnd:
+            return ferror(f) ? "I/O error reading tags file" : nullptr;
+        case kTagFailure:
+            return "Unexpected end-of-file while reading tags";
+        case kTagLine:
+            if (len == 0)
+                continue;  // an empty line holds no tag
+            if (const char *err = AddTagLine(line, len))
+                return err;
+        }
+    }
+}
+
+}  // namespace
+
+const char *AppendCtags(const char *path)
+{
+    // Binary: a CRLF line end is handled by ReadTagLine on every platform.
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return "Cant open tags file for reading";
+    const char *err = LoadTagLines(f);
+    fclose(f);
+    return err;
+}
