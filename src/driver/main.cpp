@@ -51,7 +51,12 @@ int Run(int argc, char **argv, const Options &opts)
     if (ReadObjects(argc, argv, opts) != 0)
         return 1;
     // Only now that every input has been read is the tags file touched.
-    Ctag *list = SortCtags(GatherCtags());
+    CtagList list = GatherCtags();
+    if ((list.count && !list.refs) || !SortCtags(list)) {
+        FreeCtagList(list);
+        fprintf(stderr, "%s\n", kOutOfMemory);
+        return 1;
+    }
     const char *err = WriteCtags(opts.tagsPath, list);
     FreeCtagList(list);
     if (err) {

@@ -1,11 +1,14 @@
 #include "driver/writetags.h"
 
+#include "tags/ctagset.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -50,15 +53,25 @@ std::string ResolveLinks(const char *path, bool *device)
 }
 
 // Writes every line; false on any failure, the close included.
-bool WriteLines(FILE *f, const Ctag *list)
+bool WriteLines(FILE *f, CtagList list)
 {
-    setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    // Lines are gathered into one buffer and handed over in large writes.
+    static char buffer[1 << 20];
+    size_t used = 0;
     bool ok = true;
-    for (const Ctag *tag = list; tag && ok; tag = tag->nextTag) {
-        fwrite(CtagText(tag), 1, static_cast<size_t>(tag->lineLen), f);
-        putc('\n', f);
-        ok = !ferror(f);
+    for (size_t i = 0; i < list.count && ok; ++i) {
+        const Ctag *tag = CtagById(list.refs[i].id);
+        size_t len = tag->lineLen;
+        if (sizeof buffer - used < len + 1) {
+            ok = fwrite(buffer, 1, used, f) == used;
+            used = 0;
+        }
+        memcpy(buffer + used, CtagText(tag), len);
+        buffer[used + len] = '\n';
+        used += len + 1;
     }
+    if (ok && used)
+        ok = fwrite(buffer, 1, used, f) == used;
     if (fflush(f) != 0 || ferror(f))
         ok = false;
     if (fclose(f) != 0)
@@ -66,7 +79,7 @@ bool WriteLines(FILE *f, const Ctag *list)
     return ok;
 }
 
-const char *WriteInPlace(const std::string &path, const Ctag *list)
+const char *WriteInPlace(const std::string &path, CtagList list)
 {
     FILE *f = fopen(path.c_str(), "w");
     if (!f)
@@ -83,7 +96,7 @@ mode_t NewFileMode()
 
 }  // namespace
 
-const char *WriteCtags(const char *path, const Ctag *list)
+const char *WriteCtags(const char *path, CtagList list)
 {
     bool device;
     std::string target = ResolveLinks(path, &device);

@@ -2,7 +2,7 @@
 // damaged file behind.
 #pragma once
 
-#include "tags/ctag.h"
+#include "tags/sortctags.h"
 
 // The target cannot be written at all (missing directory, a directory, no
 // permission). Printed without a newline.
@@ -11,8 +11,8 @@ inline constexpr const char *kCantOpenTags = "Cant open tags file for writing";
 // unless it had to be written in place.
 inline constexpr const char *kErrorWritingTags = "Error writing tags file";
 
-// Writes each entry's text and a newline, in list order. A regular file (or
+// Writes each entry's line and a newline, in list order. A regular file (or
 // a new one) is written to a temporary file beside it that then replaces it;
 // anything else (a device, a pipe) is written in place. Symbolic links are
 // followed, so a link stays a link. Returns none or one of the texts above.
-const char *WriteCtags(const char *path, const Ctag *list);
+const char *WriteCtags(const char *path, CtagList list);

@@ -1,10 +1,49 @@
 #include "object/objstream.h"
 
-int32_t ReadLong(FILE *f)
+#include <sys/stat.h>
+
+#include <cstring>
+
+void OpenObjStream(ObjStream *s, FILE *f)
+{
+    s->file = f;
+    s->pos = s->end = s->buf;
+    s->ended = false;
+    s->consumed = 0;
+    s->fileSize = -1;
+    struct stat st;
+    int fd = fileno(f);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        off_t at = ftello(f);
+        if (at >= 0)
+            s->fileSize = static_cast<int64_t>(st.st_size) - at;
+    }
+}
+
+int RefillObjStream(ObjStream *s)
+{
+    size_t got = s->ended ? 0 : fread(s->buf, 1, sizeof s->buf, s->file);
+    s->consumed += static_cast<int64_t>(got);
+    s->pos = s->buf;
+    s->end = s->buf + got;
+    if (got == 0) {
+        s->ended = true;
+        return EOF;
+    }
+    return *s->pos++;
+}
+
+int32_t ReadLong(ObjStream *s)
 {
     uint32_t value = 0;
+    if (s->end - s->pos >= 4) {
+        const unsigned char *p = s->pos;
+        value = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        s->pos += 4;
+        return static_cast<int32_t>(value);
+    }
     for (int shift = 0; shift < 32; shift += 8) {
-        int c = ReadByte(f);
+        int c = ReadByte(s);
         if (c == EOF)
             return -1;
         value |= static_cast<uint32_t>(c) << shift;
@@ -12,17 +51,39 @@ int32_t ReadLong(FILE *f)
     return static_cast<int32_t>(value);
 }
 
-int SkipFileBytes(FILE *f, int32_t count)
+int SkipFileBytes(ObjStream *s, int32_t count)
 {
-    // Read rather than seek: a seek past the end succeeds silently, and the
-    // input may be a pipe.
-    char scratch[16384];
-    while (count > 0) {
-        size_t want = count < static_cast<int32_t>(sizeof scratch) ? static_cast<size_t>(count) : sizeof scratch;
-        size_t got = fread(scratch, 1, want, f);
-        if (got != want)
+    if (count <= 0)
+        return 0;
+    auto left = static_cast<int64_t>(count);
+    int64_t buffered = s->end - s->pos;
+    if (left <= buffered) {
+        s->pos += left;
+        return 0;
+    }
+    left -= buffered;
+    s->pos = s->end;
+    // A regular file of known size: seek instead of reading, and tell the
+    // end of the file from the size, since a seek past it succeeds.
+    if (s->fileSize >= 0 && !s->ended && left > static_cast<int64_t>(sizeof s->buf)) {
+        if (s->consumed + left > s->fileSize) {
+            fseeko(s->file, 0, SEEK_END);
+            s->consumed = s->fileSize;
+            s->ended = true;
             return 1;
-        count -= static_cast<int32_t>(got);
+        }
+        if (fseeko(s->file, static_cast<off_t>(left), SEEK_CUR) == 0) {
+            s->consumed += left;
+            return 0;
+        }
+    }
+    while (left > 0) {
+        if (RefillObjStream(s) == EOF)
+            return 1;
+        --s->pos;  // the refill took one byte for the caller
+        int64_t take = s->end - s->pos < left ? s->end - s->pos : left;
+        s->pos += take;
+        left -= take;
     }
     return 0;
 }

@@ -1,28 +1,44 @@
-// Low-level reads from an object file stream.
+// Reading an object file: bytes, LONGs and skips from a buffered stream.
+//
+// The stream keeps its own buffer on top of the FILE, so that a byte costs a
+// compare and a load, a string is found with one scan, and a large skip of
+// section data in a regular file is a seek rather than a copy.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-// One byte, or EOF. Unlocked: the tool has one thread and reads byte by byte.
-inline int ReadByte(FILE *f)
+struct ObjStream {
+    FILE *file;
+    const unsigned char *pos;
+    const unsigned char *end;
+    bool ended;        // a read met the end of the file or a read error
+    int64_t fileSize;  // -1 unless a regular file
+    int64_t consumed;  // bytes taken from the file so far, seeks included
+    unsigned char buf[1 << 16];
+};
+
+// Starts reading f from its current position.
+void OpenObjStream(ObjStream *s, FILE *f);
+
+// Refills the buffer; returns the next byte, or EOF (and sets ended).
+int RefillObjStream(ObjStream *s);
+
+// One byte, or EOF.
+inline int ReadByte(ObjStream *s)
 {
-#if defined(_POSIX_C_SOURCE) || defined(__unix__)
-    return getc_unlocked(f);
-#else
-    return getc(f);
-#endif
+    return s->pos < s->end ? *s->pos++ : RefillObjStream(s);
 }
 
 // A little-endian 32-bit value; -1 when the file ends before its fourth byte.
-int32_t ReadLong(FILE *f);
+int32_t ReadLong(ObjStream *s);
 
 // Drops count bytes. Returns 1 when the file ended first, else 0; a count of
 // zero or less skips nothing.
-int SkipFileBytes(FILE *f, int32_t count);
+int SkipFileBytes(ObjStream *s, int32_t count);
 
 // True once a read has met the end of the file or a read error.
-inline bool StreamEnded(FILE *f)
+inline bool StreamEnded(const ObjStream *s)
 {
-    return feof(f) || ferror(f);
+    return s->ended;
 }

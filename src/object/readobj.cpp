@@ -14,11 +14,11 @@ namespace {
 constexpr char kMagic[4] = {'R', 'G', 'B', '9'};
 constexpr int32_t kRevision = 9;
 
-const char *ReadHeader(FILE *f)
+const char *ReadHeader(ObjStream *f)
 {
-    char magic[4];
-    if (fread(magic, 1, sizeof magic, f) != sizeof magic || memcmp(magic, kMagic, sizeof magic) != 0)
-        return "Invalid magic number";
+    for (char expected : kMagic)
+        if (ReadByte(f) != static_cast<unsigned char>(expected))
+            return "Invalid magic number";
     rev = ReadLong(f);
     numSymbols = ReadLong(f);
     numSections = ReadLong(f);
@@ -32,7 +32,7 @@ const char *ReadHeader(FILE *f)
     return nullptr;
 }
 
-const char *ReadNodes(FILE *f)
+const char *ReadNodes(ObjStream *f)
 {
     memset(nodes, 0, sizeof(FileNode) * static_cast<size_t>(numNodes));
     // The file lists the nodes from the highest index down.
@@ -61,7 +61,7 @@ const char *ReadNodes(FILE *f)
     return nullptr;
 }
 
-const char *ReadSymbols(FILE *f)
+const char *ReadSymbols(ObjStream *f)
 {
     if (numSymbols < 0)
         return "Invalid number of symbols";
@@ -109,7 +109,7 @@ bool DecodeSectionType(int byte, uint8_t *type)
     return true;
 }
 
-const char *SkipPatches(FILE *f, Section &sect)
+const char *SkipPatches(ObjStream *f, Section &sect)
 {
     sect.numPatches = ReadLong(f);
     if (StreamEnded(f))
@@ -125,7 +125,7 @@ const char *SkipPatches(FILE *f, Section &sect)
     return nullptr;
 }
 
-const char *ReadSections(FILE *f)
+const char *ReadSections(ObjStream *f)
 {
     if (numSections < 0)
         return "Invalid number of sections";
@@ -156,10 +156,13 @@ const char *ReadSections(FILE *f)
 
 }  // namespace
 
-const char *ReadObjFile(FILE *f)
+const char *ReadObjFile(FILE *file)
 {
     error_ReadStr = nullptr;
     ResetStringPool();
+    static ObjStream stream;
+    ObjStream *f = &stream;
+    OpenObjStream(f, file);
     const char *err = ReadHeader(f);
     if (!err)
         err = ReadNodes(f);
@@ -168,7 +171,7 @@ const char *ReadObjFile(FILE *f)
     if (!err)
         err = ReadSections(f);
     // Whatever follows the last section is never read.
-    if (!err && ferror(f))
+    if (!err && ferror(file))
         err = "File reading error";
     return err;
 }
@@ -180,8 +183,8 @@ const char *ReadObj(const char *path)
         error_ReadStr = nullptr;
         return "Unable to open file";
     }
-    static char buffer[1 << 16];
-    setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    // The reader buffers for itself.
+    setvbuf(f, nullptr, _IONBF, 0);
     const char *err = ReadObjFile(f);
     fclose(f);
     return err;

@@ -1,8 +1,8 @@
 #include "object/stringpool.h"
 
 #include <cstdlib>
+#include <cstring>
 
-#include "object/objstream.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void ResetStringPool()
     stringBufEnd = nullptr;
 }
 
-const char *ReadStr(FILE *f)
+const char *ReadStr(ObjStream *s)
 {
     if (!ReserveString()) {
         error_ReadStr = "Exhausted string memory";
@@ -60,7 +60,24 @@ const char *ReadStr(FILE *f)
     }
     char *start = stringBufPtr;
     for (;;) {
-        int c = ReadByte(f);
+        // Take the buffered bytes up to the zero byte in one go, but never
+        // more than fits the longest string and its zero byte.
+        size_t room = static_cast<size_t>(kMaxStrLen + 1 - (stringBufPtr - start));
+        size_t avail = static_cast<size_t>(s->end - s->pos);
+        size_t n = avail < room ? avail : room;
+        const void *zero = memchr(s->pos, 0, n);
+        size_t take = zero ? static_cast<size_t>(static_cast<const unsigned char *>(zero) - s->pos) + 1 : n;
+        memcpy(stringBufPtr, s->pos, take);
+        stringBufPtr += take;
+        s->pos += take;
+        if (zero)
+            return start;
+        if (stringBufPtr - start > kMaxStrLen) {
+            error_ReadStr = "Exceeded max string length";
+            return nullptr;
+        }
+        // The buffer ran out inside the string.
+        int c = ReadByte(s);
         if (c == EOF) {
             error_ReadStr = "End-of-file before string terminator";
             return nullptr;

@@ -4,7 +4,7 @@
 // the pool is reset for the next file. Chunks are kept for reuse.
 #pragma once
 
-#include <cstdio>
+#include "object/objstream.h"
 
 // Longest string an object file may hold, without its zero byte.
 constexpr int kMaxStrLen = 255;
@@ -20,7 +20,7 @@ void ResetStringPool();
 
 // Reads one zero-terminated string into the pool. Returns it, or none with
 // error_ReadStr set.
-const char *ReadStr(FILE *f);
+const char *ReadStr(ObjStream *s);
 
 // Gives the pool's memory back (at the end of the run).
 void FreeStringPool();

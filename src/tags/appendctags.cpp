@@ -1,14 +1,27 @@
 #include "tags/appendctags.h"
 
-#include "object/objstream.h"
 #include "tags/ctagset.h"
+
+namespace {
+
+// The tool has one thread: no locking per character.
+int ReadChar(FILE *f)
+{
+#if defined(_POSIX_C_SOURCE) || defined(__unix__)
+    return getc_unlocked(f);
+#else
+    return getc(f);
+#endif
+}
+
+}  // namespace
 
 TagLineResult ReadTagLine(FILE *f, char *buffer, int32_t *len)
 {
     int32_t n = 0;
     bool pendingCR = false;  // a carriage return that may end the line
     for (;;) {
-        int c = ReadByte(f);
+        int c = ReadChar(f);
         if (c == EOF)
             return n == 0 && !pendingCR ? kTagEnd : kTagFailure;
         if (c == '\n')

@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
-// Allocated as one zero-filled block: these fields, then the line's lineLen
-// bytes and a zero byte (see CtagText).
+// Stored in the set's arena as this header followed by the line's lineLen
+// bytes and a zero byte (see CtagText). Lines are at most 4,095 bytes long,
+// so both lengths fit 16 bits. Entries are known by their id, which grows
+// in the order they were added.
 struct Ctag {
-    int32_t lineLen;  // without terminator
-    int32_t nameLen;  // bytes before the first tab
-    Ctag *prevTag;
-    Ctag *nextTag;
+    uint32_t runMax;   // id of the greatest name in this line's bucket so far (itself included)
+    uint16_t lineLen;  // without terminator
+    uint16_t nameLen;  // bytes before the first tab
 };
 
 inline char *CtagText(Ctag *tag)

@@ -1,7 +1,14 @@
-// The set of tag lines of the run: 256 chains, each in the order its lines
-// were added, with exact duplicate lines dropped.
+// The set of tag lines of the run, each distinct line once, in the order
+// they were added.
+//
+// The output order depends on 256 buckets: a line's bucket is the low
+// eight bits of its DJB2 hash, and each bucket is a chain of its lines in
+// add order. The chains are not stored as lists: an entry's bucket and id
+// give its place, and runMax what the merging of the chains needs (see
+// sortctags.h). Exact duplicates are found through a hash index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tags/ctag.h"
@@ -11,24 +18,37 @@ constexpr int kNumBuckets = 256;
 // AddCtag's only failure.
 inline constexpr const char *kOutOfMemory = "Out of memory";
 
-// Chain heads; a line goes into the chain given by the low eight bits of its
-// hash.
-extern Ctag *ctags[kNumBuckets];
-
 // DJB2 over a zero-terminated text, characters taken as signed bytes.
 uint32_t HashDJB2(const char *text);
 
+inline unsigned CtagBucket(const Ctag *tag)
+{
+    return HashDJB2(CtagText(tag)) & 0xFFu;
+}
+
 // Adds the line (lineLen bytes, zero-terminated) unless the set holds it
-// already. Returns none, or kOutOfMemory.
+// already; the first copy of a line is the one kept. Returns none, or
+// kOutOfMemory.
 const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen);
 
-// Releases every entry of a list linked by nextTag.
-void FreeCtagList(Ctag *list);
+// The same for many lines in a row: hash each line first and prefetch its
+// place in the index, then add them, so that the index's cache misses
+// overlap. AddCtag(l, n, m) is
+// AddCtagHashed(l, n, m, HashCtagLine(l, n), HashDJB2(l) & 0xFF).
+uint64_t HashCtagLine(const char *line, int32_t lineLen);
+void PrefetchCtag(uint64_t hash);
+const char *AddCtagHashed(const char *line, int32_t lineLen, int32_t nameLen, uint64_t hash, unsigned bucket);
 
-// Moves every entry into one list, merging the chains 0 to 255 in turn with
-// MergeCtags (which interleaves them, since they are not sorted), and leaves
-// the set empty. The list is the caller's.
-Ctag *GatherCtags();
+// Entries by id, and every id in add order: FirstCtagId, then NextCtagId
+// until it gives kNoCtag.
+constexpr uint32_t kNoCtag = 0xFFFFFFFFu;
+size_t NumCtags();
+const Ctag *CtagById(uint32_t id);
+uint32_t FirstCtagId();
+uint32_t NextCtagId(uint32_t id);
 
-// Releases every entry still in the chains and empties them.
+// Ends adding: releases the duplicate index, which only adding needs.
+void CloseCtagIndex();
+
+// Releases every entry and empties the set.
 void ClearCtags();

@@ -76,7 +76,9 @@ TEST_F(Limits, StringPoolCannotGrow)
         obj.nodes.push_back(Macro(std::string(250, 'm') + std::to_string(i)));
     Put("names.o", obj.Bytes());
 
-    auto r = RunLimited({"names.o"}, base + 8 * kMiB);
+    // The small run's own share includes memory for tags that this one,
+    // having none, can give to the pool: keep the extra small.
+    auto r = RunLimited({"names.o"}, base + 2 * kMiB);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error reading object file names.o: Error reading node name (Exhausted string memory)\n");
     EXPECT_FALSE(Has("tags"));

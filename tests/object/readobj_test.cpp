@@ -14,17 +14,33 @@ namespace {
 
 using namespace testobj;
 
-// A stream over bytes held in memory.
+// A stream over bytes held in memory, or in a temporary file on disk.
 struct MemFile {
-    explicit MemFile(const std::string &bytes) : data(bytes)
+    explicit MemFile(const std::string &bytes, bool onDisk = false) : data(bytes)
     {
-        f = fmemopen(data.empty() ? nullptr : data.data(), data.size(), "rb");
-        if (data.empty())
+        if (onDisk) {
+            f = tmpfile();
+            fwrite(data.data(), 1, data.size(), f);
+            rewind(f);
+        } else if (data.empty()) {
             f = fmemopen(nullptr, 1, "w+b");  // an empty, readable stream
+        } else {
+            f = fmemopen(data.data(), data.size(), "rb");
+        }
     }
     ~MemFile() { fclose(f); }
+    ObjStream *Stream()
+    {
+        if (!opened) {
+            OpenObjStream(&stream, f);
+            opened = true;
+        }
+        return &stream;
+    }
     std::string data;
     FILE *f;
+    ObjStream stream;
+    bool opened = false;
 };
 
 const char *ReadBytes(const std::string &bytes)
@@ -48,28 +64,41 @@ TEST(ReadLong, LittleEndianAndMinusOneAtEndOfFile)
     };
     for (auto &c : cases) {
         MemFile m(c.bytes);
-        EXPECT_EQ(ReadLong(m.f), c.value);
+        EXPECT_EQ(ReadLong(m.Stream()), c.value);
     }
     MemFile empty("");
-    EXPECT_EQ(ReadLong(empty.f), -1);
+    EXPECT_EQ(ReadLong(empty.Stream()), -1);
+    EXPECT_TRUE(StreamEnded(empty.Stream()));
 }
 
 TEST(SkipFileBytes, SkipsOrReportsTheEnd)
 {
     MemFile m("abcdef");
-    EXPECT_EQ(SkipFileBytes(m.f, 0), 0);
-    EXPECT_EQ(SkipFileBytes(m.f, -5), 0);
-    EXPECT_EQ(SkipFileBytes(m.f, 2), 0);
-    EXPECT_EQ(ReadByte(m.f), 'c');
-    EXPECT_EQ(SkipFileBytes(m.f, 3), 0);
-    EXPECT_EQ(SkipFileBytes(m.f, 1), 1);
+    ObjStream *s = m.Stream();
+    EXPECT_EQ(SkipFileBytes(s, 0), 0);
+    EXPECT_EQ(SkipFileBytes(s, -5), 0);
+    EXPECT_EQ(SkipFileBytes(s, 2), 0);
+    EXPECT_EQ(ReadByte(s), 'c');
+    EXPECT_EQ(SkipFileBytes(s, 3), 0);
+    EXPECT_FALSE(StreamEnded(s));
+    EXPECT_EQ(SkipFileBytes(s, 1), 1);
+    EXPECT_TRUE(StreamEnded(s));
 
-    std::string big(100000, 'x');
-    MemFile b(big + "!");
-    EXPECT_EQ(SkipFileBytes(b.f, 100000), 0);
-    EXPECT_EQ(ReadByte(b.f), '!');
-    MemFile c(big);
-    EXPECT_EQ(SkipFileBytes(c.f, 100001), 1);
+    // Skips longer than the stream's buffer, from memory (read and dropped)
+    // and from a regular file (sought, the end told by the size).
+    std::string big(300000, 'x');
+    for (bool onDisk : {false, true}) {
+        MemFile b(big + "!", onDisk);
+        EXPECT_EQ(SkipFileBytes(b.Stream(), 300000), 0);
+        EXPECT_EQ(ReadByte(b.Stream()), '!');
+        MemFile c(big, onDisk);
+        EXPECT_EQ(ReadByte(c.Stream()), 'x');
+        EXPECT_EQ(SkipFileBytes(c.Stream(), 299999), 0);
+        EXPECT_EQ(ReadByte(c.Stream()), EOF);
+        MemFile d(big, onDisk);
+        EXPECT_EQ(SkipFileBytes(d.Stream(), 300001), 1);
+        EXPECT_EQ(ReadByte(d.Stream()), EOF);
+    }
 }
 
 TEST(ReadObj, FillsTablesWithNodesFromTheHighestIndexDown)

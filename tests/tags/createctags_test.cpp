@@ -31,13 +31,7 @@ protected:
         ASSERT_EQ(CreateCtags(), nullptr);
     }
 
-    static Lines Written()
-    {
-        Ctag *list = SortCtags(GatherCtags());
-        Lines lines = testtags::Texts(list);
-        FreeCtagList(list);
-        return lines;
-    }
+    static Lines Written() { return testtags::Written(); }
 };
 
 TEST_F(CreateCtagsTest, LineFormat)

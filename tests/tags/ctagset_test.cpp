@@ -3,31 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ctaglist.h"
 
 namespace {
 
-using testtags::Chains;
-using testtags::LinksConsistent;
+using testtags::Add;
+using Lines = std::vector<std::string>;
 
 class CtagSet : public ::testing::Test {
 protected:
     void SetUp() override { ClearCtags(); }
     void TearDown() override { ClearCtags(); }
 
-    static void Add(const std::string &line)
+    // The lines of the set in add order.
+    static Lines InAddOrder()
     {
-        size_t tab = line.find('\t');
-        ASSERT_EQ(AddCtag(line.c_str(), static_cast<int32_t>(line.size()), static_cast<int32_t>(tab)), nullptr);
-    }
-
-    static size_t Count()
-    {
-        size_t n = 0;
-        for (auto &chain : Chains())
-            n += chain.size();
-        return n;
+        Lines lines;
+        for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id)) {
+            const Ctag *tag = CtagById(id);
+            lines.emplace_back(CtagText(tag), tag->lineLen);
+        }
+        return lines;
     }
 };
 
@@ -47,29 +45,46 @@ TEST_F(CtagSet, ExactDuplicatesAreDroppedAndVariantsKept)
 {
     Add("Main\tmain.asm\t9;\"\tf");
     Add("Main\tmain.asm\t9;\"\tf");
-    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(NumCtags(), 1u);
     Add("Main\tother.asm\t9;\"\tf");
     Add("Main\tmain.asm\t10;\"\tf");
     Add("Main\tmain.asm\t9;\"\tv");
     Add("Main\tmain.asm\t9;\"\tf");
-    EXPECT_EQ(Count(), 4u);
+    EXPECT_EQ(InAddOrder(), (Lines{"Main\tmain.asm\t9;\"\tf", "Main\tother.asm\t9;\"\tf", "Main\tmain.asm\t10;\"\tf",
+                                   "Main\tmain.asm\t9;\"\tv"}));
 }
 
-TEST_F(CtagSet, ChainsKeepAddOrderInTheLineBucket)
+TEST_F(CtagSet, ManyLinesAcrossBlocksAndIndexGrowth)
 {
-    // These two lines hash to the same bucket (27).
-    const std::string first = "Init\taa.asm\t3;\"\tf";
-    const std::string second = "Init\thz.asm\t3;\"\tf";
-    ASSERT_EQ(HashDJB2(first.c_str()) & 0xFF, 27u);
-    ASSERT_EQ(HashDJB2(second.c_str()) & 0xFF, 27u);
-    Add(second);
-    Add(first);
-    Add(second);
-    auto chains = Chains();
-    EXPECT_EQ(chains[27], (std::vector<std::string>{second, first}));
-    EXPECT_TRUE(LinksConsistent(ctags[27]));
-    EXPECT_EQ(ctags[27]->nameLen, 4);
-    EXPECT_EQ(ctags[27]->lineLen, static_cast<int32_t>(second.size()));
+    // Enough lines of the longest kind to fill several storage blocks and
+    // grow the index many times; every one is found again as a duplicate.
+    const std::string file(255, 'f');
+    const int n = 100000;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < n; ++i)
+            Add(std::string("N").append(std::to_string(i)) + "\t" + file + "\t1;\"\td");
+    ASSERT_EQ(NumCtags(), static_cast<size_t>(n));
+    Lines lines = InAddOrder();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(n));
+    EXPECT_EQ(lines.front(), "N0\t" + file + "\t1;\"\td");
+    EXPECT_EQ(lines.back(), "N99999\t" + file + "\t1;\"\td");
+}
+
+TEST_F(CtagSet, RunMaxIsTheGreatestNameOfTheBucketSoFar)
+{
+    // The first three lines hash to bucket 27, the last one elsewhere.
+    const Lines lines = {"M\tgf.asm\t1;\"\td", "A\tcv.asm\t1;\"\td", "Z\tgy.asm\t1;\"\td", "A\tzz.asm\t1;\"\td"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(HashDJB2(lines[i].c_str()) & 0xFF, 27u);
+    ASSERT_NE(HashDJB2(lines[3].c_str()) & 0xFF, 27u);
+    for (const std::string &line : lines)
+        Add(line);
+    std::vector<std::string> maxNames;
+    for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id)) {
+        const Ctag *max = CtagById(CtagById(id)->runMax);
+        maxNames.emplace_back(CtagText(max), max->nameLen);
+    }
+    EXPECT_EQ(maxNames, (Lines{"M", "M", "Z", "A"}));
 }
 
 TEST_F(CtagSet, LinesWithZeroBytesAreComparedWhole)
@@ -80,20 +95,16 @@ TEST_F(CtagSet, LinesWithZeroBytesAreComparedWhole)
     ASSERT_EQ(AddCtag(a.c_str(), 7, 1), nullptr);
     ASSERT_EQ(AddCtag(b.c_str(), 7, 1), nullptr);
     ASSERT_EQ(AddCtag(a.c_str(), 7, 1), nullptr);
-    unsigned bucket = HashDJB2("X\tf") & 0xFF;
-    EXPECT_EQ(Chains()[bucket], (std::vector<std::string>{a, b}));
+    EXPECT_EQ(InAddOrder(), (Lines{a, b}));
 }
 
-TEST_F(CtagSet, GatherEmptiesTheSet)
+TEST_F(CtagSet, AddingAfterTheIndexWasClosedStillFindsDuplicates)
 {
-    EXPECT_EQ(GatherCtags(), nullptr);
-    Add("B\tb.asm\t1;\"\td");
     Add("A\ta.asm\t1;\"\td");
-    Ctag *list = GatherCtags();
-    EXPECT_EQ(Count(), 0u);
-    EXPECT_EQ(testtags::Texts(list).size(), 2u);
-    EXPECT_TRUE(LinksConsistent(list));
-    FreeCtagList(list);
+    CloseCtagIndex();
+    Add("A\ta.asm\t1;\"\td");
+    Add("B\tb.asm\t1;\"\td");
+    EXPECT_EQ(NumCtags(), 2u);
 }
 
 }  // namespace

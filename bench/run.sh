@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Benchmarks quillmark against cat and sort on generated object files.
+#
+#   bench/run.sh [RUNS]        (default 5 runs per measurement, medians)
+#
+# Object files are generated once into build-bench/data (deterministic).
+# For each set it prints the median wall time of
+#   quillmark -f OUT OBJECTS
+#   cat OBJECTS > /dev/null
+#   LC_ALL=C sort -u --parallel=1 OUT > /dev/null   (over the written lines)
+# with quillmark's nanoseconds per written line, the two ratios, and
+# quillmark's peak resident memory against twice the tags file plus 64 MiB.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+bash scripts/deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_TESTS=OFF -DQUILLMARK_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+qm=$PWD/build-bench/quillmark
+gen=$PWD/build-bench/bench/genobj
+timecmd=$PWD/build-bench/bench/timecmd
+data=$PWD/build-bench/data
+mkdir -p "$data"
+
+generate() {  # NAME ARGS...: generates the set once
+    local dir=$data/$1
+    shift
+    if [ ! -f "$dir/.done" ]; then
+        rm -rf "$dir" && mkdir -p "$dir"
+        while [ $# -gt 0 ]; do
+            # groups of genobj arguments are separated by "--"
+            local args=()
+            while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+            [ $# -gt 0 ] && shift
+            "$gen" "$dir" "${args[@]}"
+        done
+        touch "$dir/.done"
+    fi
+}
+
+printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s\n' \
+    set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "peak MB" "limit MB"
+measure() {  # NAME OBJECTS...
+    local name=$1
+    shift
+    local out=$data/$(printf %s "$name" | tr -c "A-Za-z0-9" _).tags
+    read -r qt qrss < <("$timecmd" "$runs" "$qm" -f "$out" "$@")
+    read -r ct _ < <("$timecmd" "$runs" cat "$@")
+    read -r st _ < <(LC_ALL=C "$timecmd" "$runs" sort -u --parallel=1 "$out")
+    local lines bytes
+    lines=$(wc -l < "$out")
+    bytes=$(wc -c < "$out")
+    awk -v n="$name" -v l="$lines" -v b="$bytes" -v q="$qt" -v s="$st" -v c="$ct" -v r="$qrss" 'BEGIN {
+        printf "%-22s %9d %9.1f %10.4f %8.0f %9.4f %7.2f %9.4f %7.2f %9.1f %9.1f\n",
+            n, l, b / 1048576, q, (l ? q * 1e9 / l : 0), s, q / s, c, q / c, r / 1024, 2 * b / 1048576 + 64 }'
+}
+
+for n in 1 4 16 64; do
+    generate "objs$n" "$n" 65536
+    measure "$n x 65536 symbols" "$data/objs$n"/*.o
+done
+# Shaped like a large disassembly: one main object with 40,000 symbols and
+# 40,000 macro nodes, thirty smaller ones, most bytes ROM data.
+generate disasm 1 40000 --macro-nodes 40000 --sections 128 --rom-bytes 100000 --patches 40 --prefix main \
+    -- 30 2000 --macro-nodes 200 --sections 16 --rom-bytes 48000 --patches 100 --prefix mod --seed 7
+measure "disassembly-shaped" "$data/disasm"/*.o
+measure "examples" examples/*.o

@@ -1,0 +1,78 @@
+#include "tags/largealloc.h"
+
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t Rounded(size_t bytes)
+{
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// The two largest blocks given back, with their rounded sizes.
+struct Kept {
+    void *block;
+    size_t bytes;
+};
+Kept kept[2];
+
+}  // namespace
+
+void *AllocLarge(size_t bytes)
+{
+    if (bytes < kHugePage)
+        return malloc(bytes);
+    size_t rounded = Rounded(bytes);
+    Kept *best = nullptr;
+    for (Kept &k : kept)
+        if (k.block && k.bytes >= rounded && (!best || k.bytes < best->bytes))
+            best = &k;
+    if (best) {
+        void *p = best->block;
+        *best = {nullptr, 0};
+        return p;
+    }
+    void *p = aligned_alloc(kHugePage, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p)
+        madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void FreeLarge(void *block, size_t bytes)
+{
+    if (!block)
+        return;
+    if (bytes < kHugePage) {
+        free(block);
+        return;
+    }
+    // A reused block may be larger than asked for; keeping the smaller
+    // size only makes later reuse more cautious.
+    Kept *smallest = &kept[0];
+    for (Kept &k : kept)
+        if (!k.block || (smallest->block && k.bytes < smallest->bytes))
+            smallest = &k;
+    size_t rounded = Rounded(bytes);
+    if (smallest->block && smallest->bytes >= rounded) {
+        free(block);
+        return;
+    }
+    free(smallest->block);
+    *smallest = {block, rounded};
+}
+
+void ReleaseLargeCache()
+{
+    for (Kept &k : kept) {
+        free(k.block);
+        k = {nullptr, 0};
+    }
+}
