@@ -58,21 +58,15 @@ struct FileHash {
 };
 FileHash fileHashes[kMaxTableEntries];
 
-uint32_t HashStep(uint32_t h, char c)
-{
-    return h * 33 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
-}
-
 void HashFileNodes()
 {
     for (int32_t i = 0; i < numNodes; ++i) {
         if (nodes[i].type != kNodeFile)
             continue;
         FileHash fh = {1, 0};
-        for (const char *p = nodes[i].name; *p; ++p) {
+        for (const char *p = nodes[i].name; *p; ++p)
             fh.power *= 33;
-            fh.sum = HashStep(fh.sum, *p);
-        }
+        fh.sum = HashDJB2Bytes(0, nodes[i].name, strlen(nodes[i].name));
         fileHashes[i] = fh;
     }
 }
@@ -100,13 +94,10 @@ void FormatLine(const Symbol &sym, PendingLine *out)
     out->len = static_cast<int32_t>(p - out->text);
     out->nameLen = static_cast<int32_t>(nameLen);
 
-    uint32_t h = 5381;
-    for (size_t i = 0; i < nameLen; ++i)
-        h = HashStep(h, sym.name[i]);
-    h = HashStep(h, '\t');
+    uint32_t h = HashDJB2Bytes(5381, out->text, nameLen + 1);
     h = h * fileHashes[sym.nodeId].power + fileHashes[sym.nodeId].sum;
-    for (const char *q = out->text + nameLen + 1 + fileLen; q < p; ++q)
-        h = HashStep(h, *q);
+    const char *rest = out->text + nameLen + 1 + fileLen;
+    h = HashDJB2Bytes(h, rest, static_cast<size_t>(p - rest));
     out->bucket = h & 0xFFu;
 }
 

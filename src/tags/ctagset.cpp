@@ -139,9 +139,19 @@ int CmpNameBytes(const Ctag *a, const Ctag *b)
 
 uint32_t HashDJB2(const char *text)
 {
-    uint32_t h = 5381;
-    for (const char *p = text; *p; ++p)
-        h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    return HashDJB2Bytes(5381, text, strlen(text));
+}
+
+uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n)
+{
+    auto c = [text](size_t i) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i]))); };
+    // Four characters a step: h * 33^4 + c0 * 33^3 + c1 * 33^2 + c2 * 33 + c3,
+    // so that only one multiplication a step waits for the one before.
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        h = h * 1185921u + c(i) * 35937u + c(i + 1) * 1089u + c(i + 2) * 33u + c(i + 3);
+    for (; i < n; ++i)
+        h = h * 33 + c(i);
     return h;
 }
 

@@ -21,6 +21,10 @@ inline constexpr const char *kOutOfMemory = "Out of memory";
 // DJB2 over a zero-terminated text, characters taken as signed bytes.
 uint32_t HashDJB2(const char *text);
 
+// DJB2 carried on from h over n more characters (which may be zero bytes):
+// HashDJB2(t) is HashDJB2Bytes(5381, t, strlen(t)).
+uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n);
+
 inline unsigned CtagBucket(const Ctag *tag)
 {
     return HashDJB2(CtagText(tag)) & 0xFFu;

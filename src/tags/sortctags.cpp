@@ -79,69 +79,115 @@ void SortRun(CtagRef *refs, size_t count, CtagRef *scratch, Cmp cmp)
     MergeCtags(scratch, half, refs + half, count - half, refs, cmp);
 }
 
-// Stable LSD radix sort of refs by prefix, eleven bits a pass, skipping
-// digits that all prefixes share. Leaves the result in refs.
-void RadixSortPrefixes(CtagRef *refs, size_t count, CtagRef *scratch)
+// Below this many entries a run is merge-sorted; above, distributed by
+// radix first.
+constexpr size_t kRadixMin = 256;
+
+void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch);
+
+// Set when a run of equal names was too long for the scratch space and no
+// memory was left for a larger one.
+bool sortOutOfMemory;
+
+void SortEqualNames(CtagRef *refs, size_t count, CtagRef *scratch)
 {
-    constexpr int kBits = 11;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
-    constexpr size_t kDigits = size_t{1} << kBits;
-    static size_t counts[kPasses][kDigits];
-    memset(counts, 0, sizeof counts);
-    for (size_t i = 0; i < count; ++i)
-        for (int p = 0; p < kPasses; ++p)
-            ++counts[p][(refs[i].prefix >> (p * kBits)) & (kDigits - 1)];
-    CtagRef *from = refs;
-    CtagRef *to = scratch;
-    for (int p = 0; p < kPasses; ++p) {
-        const int shift = p * kBits;
-        size_t *c = counts[p];
-        if (c[(from[0].prefix >> shift) & (kDigits - 1)] == count)
-            continue;
-        size_t at = 0;
-        for (size_t d = 0; d < kDigits; ++d) {
-            size_t n = c[d];
-            c[d] = at;
-            at += n;
-        }
-        for (size_t i = 0; i < count; ++i)
-            to[c[(from[i].prefix >> shift) & (kDigits - 1)]++] = from[i];
-        CtagRef *t = from;
-        from = to;
-        to = t;
+    if (count < kRadixMin) {
+        SortRun(refs, count, scratch, CmpRefs{});
+        return;
     }
-    if (from != refs)
-        memcpy(refs, from, count * sizeof(CtagRef));
+    auto *room = static_cast<CtagRef *>(malloc(SplitCtags(count) * sizeof(CtagRef)));
+    if (!room) {
+        sortOutOfMemory = true;
+        return;
+    }
+    SortRun(refs, count, room, CmpRefs{});
+    free(room);
 }
 
-// Below this many entries the radix passes cost more than they save.
-constexpr size_t kRadixMin = 1 << 14;
-
-// Sorts refs whose names agree before byte depth and whose prefixes hold
-// the bytes from depth on: by prefix, then each run of equal prefixes by
-// the next eight bytes, down to runs of equal names, which CmpCtag orders.
-void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
+// Hands each run of equal prefixes in sorted refs on to the next eight name
+// bytes, or, where the names end, to CmpCtag.
+void SortEqualPrefixRuns(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
 {
-    if (count < 2)
-        return;
-    if (count >= kRadixMin)
-        RadixSortPrefixes(refs, count, scratch);
-    else
-        SortRun(refs, count, scratch, CmpPrefixes{});
+    // The entries of runs are read in sorted order, far apart in memory:
+    // fetch them some way ahead so that the misses overlap.
+    constexpr size_t kAhead = 64;
+    size_t fetched = 0;
+    auto inRun = [&](size_t i) {
+        return (i > 0 && refs[i].prefix == refs[i - 1].prefix) || (i + 1 < count && refs[i].prefix == refs[i + 1].prefix);
+    };
     for (size_t start = 0, end; start < count; start = end) {
         for (end = start + 1; end < count && refs[end].prefix == refs[start].prefix; ++end) {
         }
+#if defined(__GNUC__)
+        for (size_t limit = end + kAhead < count ? end + kAhead : count; fetched < limit; ++fetched)
+            if (inRun(fetched))
+                __builtin_prefetch(CtagById(refs[fetched].id));
+#endif
         if (end - start < 2)
             continue;
         // Equal prefixes and a name that ends within them: equal names.
         if (refs[start].nameLen <= static_cast<uint32_t>(depth) + 8) {
-            SortRun(refs + start, end - start, scratch, CmpRefs{});
+            SortEqualNames(refs + start, end - start, scratch);
             continue;
         }
         for (size_t i = start; i < end; ++i)
             refs[i].prefix = NamePrefixAt(CtagById(refs[i].id), depth + 8);
         SortFromDepth(refs + start, end - start, depth + 8, scratch);
     }
+}
+
+// Sorts refs whose prefixes agree in their bits from top up: distributes
+// them in place by the next 8 bits (MSD radix, swapping each entry into its
+// bucket) and sorts each bucket by the bits below, or merge-sorts a short
+// run. Equal prefixes are ordered later, so the swaps may reorder them.
+void SortPrefixBits(CtagRef *refs, size_t count, int top, int depth, CtagRef *scratch)
+{
+    if (top == 0 || count < kRadixMin) {
+        if (top > 0)
+            SortRun(refs, count, scratch, CmpPrefixes{});
+        SortEqualPrefixRuns(refs, count, depth, scratch);
+        return;
+    }
+    const int shift = top - 8;
+    auto digit = [shift](const CtagRef &r) { return static_cast<size_t>((r.prefix >> shift) & 0xFF); };
+    size_t ends[256] = {};
+    for (size_t i = 0; i < count; ++i)
+        ++ends[digit(refs[i])];
+    size_t next[256];  // next free place of each bucket
+    size_t at = 0;
+    for (size_t d = 0; d < 256; ++d) {
+        next[d] = at;
+        at += ends[d];
+        ends[d] = at;
+    }
+    for (size_t d = 0; d < 256; ++d) {
+        while (next[d] < ends[d]) {
+            CtagRef moving = refs[next[d]];
+            size_t home = digit(moving);
+            while (home != d) {
+                CtagRef displaced = refs[next[home]];
+                refs[next[home]++] = moving;
+                moving = displaced;
+                home = digit(moving);
+            }
+            refs[next[d]++] = moving;
+        }
+    }
+    size_t begin = 0;
+    for (size_t d = 0; d < 256; ++d) {
+        if (ends[d] - begin > 1)
+            SortPrefixBits(refs + begin, ends[d] - begin, shift, depth, scratch);
+        begin = ends[d];
+    }
+}
+
+// Sorts refs whose names agree before byte depth and whose prefixes hold
+// the bytes from depth on: by prefix, then each run of equal prefixes by
+// the next eight bytes, down to runs of equal names, which CmpCtag orders.
+void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
+{
+    if (count >= 2)
+        SortPrefixBits(refs, count, 64, depth, scratch);
 }
 
 }  // namespace
@@ -164,15 +210,12 @@ size_t SplitCtags(size_t count)
 
 bool SortCtags(CtagList list)
 {
-    if (list.count < 2)
-        return true;
-    const size_t bytes = list.count * sizeof(CtagRef);
-    auto *scratch = static_cast<CtagRef *>(AllocLarge(bytes));
-    if (!scratch)
-        return false;
-    SortFromDepth(list.refs, list.count, 0, scratch);
-    FreeLarge(scratch, bytes);
-    return true;
+    // The radix passes work in place; merging needs room for half of a run
+    // shorter than kRadixMin, or of a longer run of equal names.
+    CtagRef small[kRadixMin / 2];
+    sortOutOfMemory = false;
+    SortFromDepth(list.refs, list.count, 0, small);
+    return !sortOutOfMemory;
 }
 
 CtagList GatherCtags()

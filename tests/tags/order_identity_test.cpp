@@ -3,6 +3,7 @@
 // list, then merge-sorted with the same comparison, on linked lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -114,13 +115,13 @@ std::vector<std::string> Written(const std::vector<std::string> &lines)
 
 // Tag sets with many equal names, names that are prefixes of each other,
 // long shared prefixes, both cases, and repeated lines.
-std::vector<std::string> RandomLines(std::mt19937 &rng, size_t count)
+std::vector<std::string> RandomLines(std::mt19937 &rng, size_t count, bool large)
 {
     static const char *const alphabets[] = {"ab", "aAbB", "aB_.", "xyzXYZ019_.!~ "};
     static const char *const stems[] = {"", "", "Func_00_", "wLongSharedRamLabel_", "Q"};
-    const std::string alphabet = alphabets[rng() % 4];
+    const std::string alphabet = alphabets[large ? 3 : rng() % 4];
     const std::string stem = stems[rng() % 5];
-    const int maxLen = 1 + static_cast<int>(rng() % 12);
+    const int maxLen = large ? 12 : 1 + static_cast<int>(rng() % 12);
     const int files = 1 + static_cast<int>(rng() % 4);
     std::vector<std::string> lines;
     for (size_t i = 0; i < count; ++i) {
@@ -139,14 +140,19 @@ std::vector<std::string> RandomLines(std::mt19937 &rng, size_t count)
 TEST(OrderIdentity, MatchesThePlainListAlgorithms)
 {
     std::mt19937 rng(20261222);
+    size_t largest = 0;
     for (int round = 0; round < 400; ++round) {
-        size_t count = round % 50 == 49 ? 20000 + rng() % 20000 : rng() % 600;
-        std::vector<std::string> lines = RandomLines(rng, count);
+        // Now and then a set large enough for the radix passes of the sort.
+        bool large = round % 50 == 49;
+        size_t count = large ? 20000 + rng() % 20000 : rng() % 600;
+        std::vector<std::string> lines = RandomLines(rng, count, large);
         ClearCtags();
         for (const std::string &line : lines)
             testtags::Add(line);
+        largest = std::max(largest, NumCtags());
         ASSERT_EQ(testtags::Written(), plain::Written(lines)) << "round " << round << ", " << count << " lines";
     }
+    EXPECT_GT(largest, size_t{1} << 14);
 }
 
 }  // namespace
