@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing quillmark need,
 # skipping the ones already present.
+#
+# The build needs cmake, make, g++ and GoogleTest. The tests also drive
+# real clients of the tags file (vim, and readtags from universal-ctags) and
+# check the manual page with groff; those tests are skipped, with a message,
+# where the packages cannot be installed.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+required=(cmake make g++ libgtest-dev)
+optional=(vim universal-ctags groff-base)
+
+missing() {
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+updated=false
+install() {
+    $updated || { $sudo apt-get update -q && updated=true; }
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$@"
+}
+
+need=$(missing "${required[@]}")
+if [ -n "$need" ]; then
+    echo "Installing: $need"
+    # shellcheck disable=SC2086
+    install $need
+fi
+want=$(missing "${optional[@]}")
+if [ -n "$want" ]; then
+    echo "Installing: $want"
+    # shellcheck disable=SC2086
+    install $want || echo "Could not install $want: the tests that need them will be skipped."
+fi

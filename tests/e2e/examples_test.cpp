@@ -3,6 +3,8 @@
 // the section each symbol lies in).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -137,6 +139,22 @@ TEST_F(Examples, AllTogether)
     r = Run(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Get("tags"), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The file field is the name the assembler recorded, wherever the tags
+// file is written.
+TEST_F(Examples, TagsFileInAnotherDirectoryKeepsTheRecordedNames)
+{
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+    const std::string object = std::string(EXAMPLES_DIR) + "/include_main.o";
+    auto r = Run({"-f", "sub/tags", object});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Get("sub/tags"), AllExamples()[5].tags);
+    EXPECT_NE(Get("sub/tags").find("\tinclude/hw.inc\t"), std::string::npos);
 }
 
 }  // namespace

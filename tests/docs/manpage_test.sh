@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The manual page formats without a single warning.
+#
+#   manpage_test.sh PAGE
+set -euo pipefail
+if ! command -v groff >/dev/null; then
+    echo "SKIP: groff is not installed (package groff-base)"
+    exit 77
+fi
+warnings=$(groff -ww -man -z "$1" 2>&1)
+if [ -n "$warnings" ]; then
+    echo "$warnings"
+    echo "FAIL: groff warns about $1"
+    exit 1
+fi
+# Every message the tool prints is explained.
+for message in "Cant open tags file for writing" "Error writing tags file" "Out of memory" \
+    "Error parsing tags file (append mode)" "Invalid revision number" "File reading error" \
+    "Error reading section name" "Unexpected end-of-file while reading tags"; do
+    grep -qF "$message" "$1" || { echo "FAIL: $message is not in $1"; exit 1; }
+done
+echo "PASS: $1 formats cleanly"
