@@ -4,12 +4,15 @@
 
 #include "tags/sortctags.h"
 
+// Messages are arrays, not pointers to literals: an inline array has one
+// address in the whole program, so the driver can tell them apart by address.
+//
 // The target cannot be written at all (missing directory, a directory, no
 // permission). Printed without a newline.
-inline constexpr const char *kCantOpenTags = "Cant open tags file for writing";
+inline constexpr char kCantOpenTags[] = "Cant open tags file for writing";
 // Writing, flushing, closing or replacing failed; the old file is intact
 // unless it had to be written in place.
-inline constexpr const char *kErrorWritingTags = "Error writing tags file";
+inline constexpr char kErrorWritingTags[] = "Error writing tags file";
 
 // Writes each entry's line and a newline, in list order. A regular file (or
 // a new one) is written to a temporary file beside it that then replaces it;

@@ -78,7 +78,9 @@ const char *AddTagLine(const char *line, int32_t len)
     return AddCtag(line, len, nameLen);
 }
 
-const char *LoadTagLines(FILE *f)
+}  // namespace
+
+const char *AppendCtagsFile(FILE *f)
 {
     static char line[kMaxTagLineLen + 1];
     int32_t len;
@@ -97,15 +99,13 @@ const char *LoadTagLines(FILE *f)
     }
 }
 
-}  // namespace
-
 const char *AppendCtags(const char *path)
 {
     // Binary: a CRLF line end is handled by ReadTagLine on every platform.
     FILE *f = fopen(path, "rb");
     if (!f)
         return "Cant open tags file for reading";
-    const char *err = LoadTagLines(f);
+    const char *err = AppendCtagsFile(f);
     fclose(f);
     return err;
 }

@@ -22,3 +22,6 @@ TagLineResult ReadTagLine(FILE *f, char *buffer, int32_t *len);
 // that its name, file and address fields are present and its name printable.
 // Empty lines are skipped. Returns none, a fixed message, or AddCtag's.
 const char *AppendCtags(const char *path);
+
+// The same for a stream already open for binary reading; it stays open.
+const char *AppendCtagsFile(FILE *f);

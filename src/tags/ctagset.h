@@ -16,7 +16,7 @@
 constexpr int kNumBuckets = 256;
 
 // AddCtag's only failure.
-inline constexpr const char *kOutOfMemory = "Out of memory";
+inline constexpr char kOutOfMemory[] = "Out of memory";
 
 // DJB2 over a zero-terminated text, characters taken as signed bytes.
 uint32_t HashDJB2(const char *text);

@@ -1,0 +1,86 @@
+// The run sequence: parse the command line, read every object file into the
+// tag set, then write the sorted set to the tags file.
+#include "driver/run.h"
+
+#include <cstdio>
+
+#include "driver/cmdline.h"
+#include "driver/writetags.h"
+#include "object/readobj.h"
+#include "object/stringpool.h"
+#include "tags/appendctags.h"
+#include "tags/createctags.h"
+#include "tags/ctagset.h"
+#include "tags/sortctags.h"
+
+namespace {
+
+int ReadObjects(int argc, char **argv, const Options &opts)
+{
+    for (int i = opts.firstObject; i < argc; ++i) {
+        if (const char *err = ReadObj(argv[i])) {
+            fprintf(stderr, "Error reading object file %s: %s", argv[i], err);
+            if (error_ReadStr)
+                fprintf(stderr, " (%s)\n", error_ReadStr);
+            else
+                fputc('\n', stderr);
+            return 1;
+        }
+        if (const char *err = CreateCtags()) {
+            fprintf(stderr, "%s\n", err);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int LoadTagsFile(const Options &opts)
+{
+    const char *err = AppendCtags(opts.tagsPath);
+    if (!err)
+        return 0;
+    if (err == kOutOfMemory)
+        fprintf(stderr, "%s\n", err);
+    else
+        fprintf(stderr, "Error parsing tags file (append mode): %s", err);
+    return 1;
+}
+
+int Run(int argc, char **argv, const Options &opts)
+{
+    if (opts.append && LoadTagsFile(opts) != 0)
+        return 1;
+    if (ReadObjects(argc, argv, opts) != 0)
+        return 1;
+    // Only now that every input has been read is the tags file touched.
+    CtagList list = GatherCtags();
+    if ((list.count && !list.refs) || !SortCtags(list)) {
+        FreeCtagList(list);
+        fprintf(stderr, "%s\n", kOutOfMemory);
+        return 1;
+    }
+    const char *err = WriteCtags(opts.tagsPath, list);
+    FreeCtagList(list);
+    if (err) {
+        fputs(err, stderr);
+        if (err != kCantOpenTags)
+            fputc('\n', stderr);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunQuillmark(int argc, char **argv)
+{
+    Options opts;
+    if (!ParseCmdLine(argc, argv, &opts)) {
+        PrintUsage();
+        return 0;
+    }
+    int status = Run(argc, argv, opts);
+    ClearCtags();
+    FreeStringPool();
+    return status;
+}

@@ -1,0 +1,25 @@
+// Fuzz target: one object file through the reader and tag creation, then
+// gathered, sorted and released.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "object/readobj.h"
+#include "tags/createctags.h"
+#include "tags/ctagset.h"
+#include "tags/sortctags.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FILE *f = size ? fmemopen(const_cast<uint8_t *>(data), size, "rb") : fopen("/dev/null", "rb");
+    if (!f)
+        return 0;
+    if (!ReadObjFile(f))
+        CreateCtags();
+    fclose(f);
+    CtagList list = GatherCtags();
+    SortCtags(list);
+    FreeCtagList(list);
+    ClearCtags();
+    return 0;
+}
