@@ -2,6 +2,8 @@
 # Installs the Debian packages that building and testing quillmark need,
 # skipping the ones already present.
 #
+#   scripts/deps.sh [--fuzz]
+#
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
 # real clients of the tags file (vim, and readtags from universal-ctags) and
 # check the manual page with groff; those tests are skipped, with a message,
@@ -10,6 +12,10 @@ set -euo pipefail
 
 required=(cmake make g++ libgtest-dev)
 optional=(vim universal-ctags groff-base)
+# With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
+if [ "${1:-}" = "--fuzz" ]; then
+    required+=(clang libclang-rt-14-dev llvm-14)
+fi
 
 missing() {
     for p in "$@"; do

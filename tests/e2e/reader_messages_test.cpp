@@ -161,6 +161,34 @@ std::vector<ReaderCase> Cases()
              o.nodes.back().depth = INT32_MAX;
          }).Bytes().substr(0, 20 + 17),
          "Invalid node type", nullptr},
+        // Counts far beyond what a file of a few bytes holds: each read
+        // stops at the first record that meets the end of the file.
+        {"65536 nodes declared, none there", HeaderBytes(With([](Obj &o) { o.numNodes = 65536; })),
+         "Invalid node type", nullptr},
+        {"65536 symbols declared, none there",
+         HeaderBytes(With([](Obj &o) {
+             o.nodes = {};
+             o.numSymbols = 65536;
+         })),
+         "Error reading symbol name", "End-of-file before string terminator"},
+        {"65536 sections declared, none there",
+         HeaderBytes(With([](Obj &o) {
+             o.nodes = {};
+             o.syms = {};
+             o.numSections = 65536;
+         })),
+         "Error reading section name", "End-of-file before string terminator"},
+        {"section size 2^31-1", With([](Obj &o) { o.sects[0].size = INT32_MAX; }).Bytes(),
+         "End-of-file in section data", nullptr},
+        {"expression length 2^31-1",
+         romHead + std::string("\xcd\x00\x00", 3) + Long(1) + patchFields + Long(INT32_MAX) + "\x01",
+         "End-of-file in patch data", nullptr},
+        {"section data longer than a read buffer, cut short",
+         With([](Obj &o) {
+             o.sects[0].data = std::string(200000, '\x00');
+             o.sects[0].size = 300000;
+         }).Bytes(),
+         "End-of-file in section data", nullptr},
         {"huge repeat depth, then symbols",
          HeaderBytes(With([](Obj &o) { o.nodes = {Rept({})}; })) + Long(-1) + Long(0) + Byte(0) + Long(INT32_MAX) +
              Long(5),
@@ -235,6 +263,14 @@ std::vector<ValidCase> ValidCases()
          }).Bytes(),
          mainTag + "wVar\ta.asm\t8;\"\tv\n"},
         {"section id -1", With([](Obj &o) { o.syms[0].sectionId = -1; }).Bytes(), "Main\ta.asm\t3;\"\td\n"},
+        // Skipped by seeking; the section after it must still be found.
+        {"section data longer than a read buffer",
+         With([](Obj &o) {
+             o.sects[0].data = std::string(300000, '\x11');
+             o.sects.push_back(RamSection("Vars", 0));
+             o.syms.push_back(Label("wVar", 0, 8, 1));
+         }).Bytes(),
+         mainTag + "wVar\ta.asm\t8;\"\tv\n"},
         // The loop over iteration counts stops at the end of the file; with
         // nothing else due, the file is complete.
         {"huge repeat depth, nothing after it",

@@ -74,11 +74,12 @@ void LimitResource(int resource, rlim_t value)
     setrlimit(resource, &lim);
 }
 
-Result Run(const std::vector<std::string> &args, const RunOptions &opts)
+namespace {
+
+// Forks and execs quillmark with stdout and stderr going to the given files.
+pid_t Spawn(const std::vector<std::string> &args, const RunOptions &opts, const std::string &outPath,
+            const std::string &errPath)
 {
-    TempDir capture;
-    std::string outPath = capture / "stdout";
-    std::string errPath = capture / "stderr";
     std::vector<std::string> argvStore;
     argvStore.push_back(QUILLMARK_BIN);
     argvStore.insert(argvStore.end(), args.begin(), args.end());
@@ -106,6 +107,22 @@ Result Run(const std::vector<std::string> &args, const RunOptions &opts)
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+}  // namespace
+
+pid_t Start(const std::vector<std::string> &args, const RunOptions &opts)
+{
+    return Spawn(args, opts, "/dev/null", "/dev/null");
+}
+
+Result Run(const std::vector<std::string> &args, const RunOptions &opts)
+{
+    TempDir capture;
+    std::string outPath = capture / "stdout";
+    std::string errPath = capture / "stderr";
+    pid_t pid = Spawn(args, opts, outPath, errPath);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     Result r;

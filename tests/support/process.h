@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -44,6 +45,9 @@ struct RunOptions {
 
 // Runs quillmark with args (argv[0] excluded).
 Result Run(const std::vector<std::string> &args, const RunOptions &opts);
+
+// Starts quillmark and returns at once; its output goes to /dev/null.
+pid_t Start(const std::vector<std::string> &args, const RunOptions &opts);
 
 // Sets a resource limit in the child (for RunOptions::inChild).
 void LimitResource(int resource, rlim_t value);
