@@ -1,25 +1,17 @@
 // Fuzz target: one object file through the reader and tag creation, then
 // gathered, sorted and released.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-
+#include "fuzz_support.h"
 #include "object/readobj.h"
 #include "tags/createctags.h"
-#include "tags/ctagset.h"
-#include "tags/sortctags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *f = size ? fmemopen(const_cast<uint8_t *>(data), size, "rb") : fopen("/dev/null", "rb");
+    FILE *f = OpenInput(data, size);
     if (!f)
         return 0;
     if (!ReadObjFile(f))
         CreateCtags();
     fclose(f);
-    CtagList list = GatherCtags();
-    SortCtags(list);
-    FreeCtagList(list);
-    ClearCtags();
+    SortAndClearCtags();
     return 0;
 }
