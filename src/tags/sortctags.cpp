@@ -53,7 +53,8 @@ struct CmpRefs {
 };
 
 // Short runs are sorted by insertion, which for a handful of entries beats
-// merging; stable like the merge, so the order is the same.
+// merging. CmpRefs never ties, and ties of prefixes are ordered afterwards,
+// so either way of sorting gives the same order.
 constexpr size_t kInsertionMax = 12;
 
 template <typename Cmp>
@@ -85,11 +86,17 @@ constexpr size_t kRadixMin = 256;
 
 void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch);
 
-// Set when a run of equal names was too long for the scratch space and no
-// memory was left for a larger one.
+// Beyond this many name bytes shared, runs are merge-sorted with CmpCtag
+// instead of going deeper, which bounds the depth of the recursion (and so
+// the stack) whatever the names.
+constexpr int kMaxPrefixDepth = 32;
+
+// Set when a run was too long for the scratch space and no memory was left
+// for a larger one.
 bool sortOutOfMemory;
 
-void SortEqualNames(CtagRef *refs, size_t count, CtagRef *scratch)
+// Merge-sorts a run in CmpCtag's order.
+void SortByCmpCtag(CtagRef *refs, size_t count, CtagRef *scratch)
 {
     if (count < kRadixMin) {
         SortRun(refs, count, scratch, CmpRefs{});
@@ -125,9 +132,10 @@ void SortEqualPrefixRuns(CtagRef *refs, size_t count, int depth, CtagRef *scratc
 #endif
         if (end - start < 2)
             continue;
-        // Equal prefixes and a name that ends within them: equal names.
-        if (refs[start].nameLen <= static_cast<uint32_t>(depth) + 8) {
-            SortEqualNames(refs + start, end - start, scratch);
+        // Equal prefixes and a name that ends within them: equal names,
+        // for CmpCtag's tie rule; or names that share too much.
+        if (refs[start].nameLen <= static_cast<uint32_t>(depth) + 8 || depth + 8 >= kMaxPrefixDepth) {
+            SortByCmpCtag(refs + start, end - start, scratch);
             continue;
         }
         for (size_t i = start; i < end; ++i)
@@ -211,7 +219,7 @@ size_t SplitCtags(size_t count)
 bool SortCtags(CtagList list)
 {
     // The radix passes work in place; merging needs room for half of a run
-    // shorter than kRadixMin, or of a longer run of equal names.
+    // shorter than kRadixMin, or of a longer run sorted by CmpCtag.
     CtagRef small[kRadixMin / 2];
     sortOutOfMemory = false;
     SortFromDepth(list.refs, list.count, 0, small);

@@ -156,3 +156,24 @@ TEST(OrderIdentity, MatchesThePlainListAlgorithms)
 }
 
 }  // namespace
+
+namespace {
+
+// Names that share thousands of bytes, in runs long enough for the radix
+// passes: sorted right, without the depth of the sort growing with them.
+TEST(OrderIdentity, NamesSharingLongPrefixes)
+{
+    std::vector<std::vector<std::string>> sets(2);
+    for (int i = 0; i < 300; ++i) {
+        sets[0].push_back(std::string(3900, 'a') + std::to_string(i) + "\tf\t1");
+        sets[1].push_back(std::string(13 * static_cast<size_t>(i), 'a') + "b\tf\t" + std::to_string(i % 7));
+    }
+    for (const auto &lines : sets) {
+        ClearCtags();
+        for (const std::string &line : lines)
+            testtags::Add(line);
+        EXPECT_TRUE(testtags::Written() == plain::Written(lines));
+    }
+}
+
+}  // namespace
