@@ -104,6 +104,10 @@ const char *WriteCtags(const char *path, CtagList list)
     bool exists = stat(target.c_str(), &st) == 0;
     if (device || (exists && !S_ISREG(st.st_mode)) || target.back() == '/')
         return WriteInPlace(target, list);
+    // A file its owner may not write is not replaced behind their back,
+    // even where the directory would allow it.
+    if (exists && access(target.c_str(), W_OK) != 0)
+        return kCantOpenTags;
 
     std::string tmpName = DirName(target) + "/.quillmark-XXXXXX";
     int fd = mkstemp(tmpName.data());

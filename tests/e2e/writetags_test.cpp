@@ -163,6 +163,18 @@ TEST_F(WriteTags, ReadOnlyDirectory)
     }
     EXPECT_EQ(Get("ro/locked"), kOld);
     EXPECT_EQ(testenv::ListDir(Path("ro")), (Names{"locked", "writable"}));
+
+    // A read-only file in a directory that anyone may write to is not
+    // replaced either.
+    ASSERT_EQ(mkdir(Path("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(Path("open").c_str(), 0777), 0);
+    testenv::WriteFile(Path("open/locked"), kOld);
+    ASSERT_EQ(chmod(Path("open/locked").c_str(), 0444), 0);
+    r = Run({"-f", "open/locked", "a.o"}, opts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cant open tags file for writing");
+    EXPECT_EQ(Get("open/locked"), kOld);
+    EXPECT_EQ(testenv::ListDir(Path("open")), Names{"locked"});
 }
 
 // The file size limit makes the temporary file fail part-way, as a full
