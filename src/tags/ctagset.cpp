@@ -78,10 +78,9 @@ bool GrowIndex()
     while ((size_t{1} << bits) < 2 * (numEntries + 1))
         ++bits;
     size_t mask = (size_t{1} << bits) - 1;
-    auto *grown = static_cast<uint64_t *>(AllocLarge((mask + 1) * sizeof(uint64_t)));
+    auto *grown = static_cast<uint64_t *>(AllocLargeZeroed((mask + 1) * sizeof(uint64_t)));
     if (!grown)
         return false;
-    memset(grown, 0, (mask + 1) * sizeof(uint64_t));
     auto put = [&](uint64_t slot) {
         size_t at = HomeSlot(slot, bits);
         while (grown[at])

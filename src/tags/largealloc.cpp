@@ -1,6 +1,8 @@
 #include "tags/largealloc.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -42,6 +44,31 @@ void *AllocLarge(size_t bytes)
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (p)
         madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void *AllocLargeZeroed(size_t bytes)
+{
+    if (bytes >= kHugePage) {
+        size_t rounded = Rounded(bytes);
+        for (Kept &k : kept)
+            if (k.block && k.bytes >= rounded) {
+                void *p = k.block;
+                k = {nullptr, 0};
+                return memset(p, 0, bytes);
+            }
+    }
+    // Fresh memory from the system is zero already: calloc does not clear
+    // it again, where a memset would touch every page a second time.
+    void *p = calloc(1, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p && bytes >= 2 * kHugePage) {
+        auto start = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+        auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    }
 #endif
     return p;
 }

@@ -9,6 +9,9 @@
 // (with the size it was asked for) is kept for the next request it can
 // serve, since every fresh page costs the system a clearing pass.
 void *AllocLarge(size_t bytes);
+
+// The same, cleared to zero.
+void *AllocLargeZeroed(size_t bytes);
 void FreeLarge(void *block, size_t bytes);
 
 // Gives the kept blocks back (at the end of the run).
