@@ -33,15 +33,9 @@ int RefillObjStream(ObjStream *s)
     return *s->pos++;
 }
 
-int32_t ReadLong(ObjStream *s)
+int32_t ReadLongSlow(ObjStream *s)
 {
     uint32_t value = 0;
-    if (s->end - s->pos >= 4) {
-        const unsigned char *p = s->pos;
-        value = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-        s->pos += 4;
-        return static_cast<int32_t>(value);
-    }
     for (int shift = 0; shift < 32; shift += 8) {
         int c = ReadByte(s);
         if (c == EOF)

@@ -30,8 +30,18 @@ inline int ReadByte(ObjStream *s)
     return s->pos < s->end ? *s->pos++ : RefillObjStream(s);
 }
 
+// The slow path of ReadLong, across the end of the buffer.
+int32_t ReadLongSlow(ObjStream *s);
+
 // A little-endian 32-bit value; -1 when the file ends before its fourth byte.
-int32_t ReadLong(ObjStream *s);
+inline int32_t ReadLong(ObjStream *s)
+{
+    if (s->end - s->pos < 4)
+        return ReadLongSlow(s);
+    const unsigned char *p = s->pos;
+    s->pos += 4;
+    return static_cast<int32_t>(p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+}
 
 // Drops count bytes. Returns 1 when the file ended first, else 0; a count of
 // zero or less skips nothing.
