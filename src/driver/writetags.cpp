@@ -98,6 +98,8 @@ mode_t NewFileMode()
 
 const char *WriteCtags(const char *path, CtagList list)
 {
+    if (*path == '\0')
+        return kCantOpenTags;
     bool device;
     std::string target = ResolveLinks(path, &device);
     struct stat st;

@@ -116,7 +116,7 @@ TEST_F(WriteTags, PermissionBits)
 TEST_F(WriteTags, TargetThatCannotBeWritten)
 {
     ASSERT_EQ(mkdir(Path("adir").c_str(), 0755), 0);
-    const char *targets[] = {"missing/tags", "adir", "adir/"};
+    const char *targets[] = {"missing/tags", "adir", "adir/", ""};
     for (const char *target : targets) {
         auto r = Run({"-f", target, "a.o"});
         EXPECT_EQ(r.status, 1) << target;
