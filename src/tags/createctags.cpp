@@ -32,10 +32,6 @@ char *FormatLineNo(char *p, int32_t lineNo)
     return p;
 }
 
-}  // namespace
-
-namespace {
-
 // Lines are made a batch at a time: their places in the set's index are
 // prefetched together before they are added.
 constexpr int kBatch = 32;
@@ -63,10 +59,10 @@ void HashFileNodes()
     for (int32_t i = 0; i < numNodes; ++i) {
         if (nodes[i].type != kNodeFile)
             continue;
-        FileHash fh = {1, 0};
-        for (const char *p = nodes[i].name; *p; ++p)
+        size_t len = strlen(nodes[i].name);
+        FileHash fh = {1, HashDJB2Bytes(0, nodes[i].name, len)};
+        for (size_t k = 0; k < len; ++k)
             fh.power *= 33;
-        fh.sum = HashDJB2Bytes(0, nodes[i].name, strlen(nodes[i].name));
         fileHashes[i] = fh;
     }
 }

@@ -44,9 +44,8 @@ size_t HomeSlot(uint64_t slotOrHash, int bits)
     return static_cast<size_t>(slotOrHash >> (64 - bits));
 }
 
-// Id of the greatest name added to each bucket so far.
+// Id + 1 of the greatest name added to each bucket so far; 0 while empty.
 uint32_t bucketMax[kNumBuckets];
-bool bucketUsed[kNumBuckets];
 
 }  // namespace
 
@@ -127,14 +126,14 @@ Ctag *NewEntry(size_t lineLen, uint32_t *id)
     return tag;
 }
 
-int CmpNameBytes(const Ctag *a, const Ctag *b)
+}  // namespace
+
+int CmpCtagNames(const Ctag *a, const Ctag *b)
 {
     int n = a->nameLen < b->nameLen ? a->nameLen : b->nameLen;
     int r = memcmp(CtagText(a), CtagText(b), static_cast<size_t>(n));
     return r ? r : a->nameLen - b->nameLen;
 }
-
-}  // namespace
 
 uint32_t HashDJB2(const char *text)
 {
@@ -193,11 +192,9 @@ const char *AddCtagHashed(const char *line, int32_t lineLen, int32_t nameLen, ui
     memcpy(CtagText(tag), line, static_cast<size_t>(lineLen));
     CtagText(tag)[lineLen] = '\0';
 
-    if (!bucketUsed[bucket] || CmpNameBytes(tag, EntryAt(bucketMax[bucket])) > 0) {
-        bucketMax[bucket] = id;
-        bucketUsed[bucket] = true;
-    }
-    tag->runMax = bucketMax[bucket];
+    if (!bucketMax[bucket] || CmpCtagNames(tag, EntryAt(bucketMax[bucket] - 1)) > 0)
+        bucketMax[bucket] = id + 1;
+    tag->runMax = bucketMax[bucket] - 1;
 
     ++numEntries;
     lineIndex[at] = tagBits | (uint64_t{id} + 1);
@@ -243,7 +240,7 @@ void ClearCtags()
         free(blockData[b]);
     numBlocks = 0;
     numEntries = 0;
-    for (bool &used : bucketUsed)
-        used = false;
+    for (uint32_t &max : bucketMax)
+        max = 0;
     ReleaseLargeCache();
 }

@@ -25,6 +25,9 @@ uint32_t HashDJB2(const char *text);
 // HashDJB2(t) is HashDJB2Bytes(5381, t, strlen(t)).
 uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n);
 
+// Byte order of the two entries' names, a proper prefix first; 0 when equal.
+int CmpCtagNames(const Ctag *a, const Ctag *b);
+
 inline unsigned CtagBucket(const Ctag *tag)
 {
     return HashDJB2(CtagText(tag)) & 0xFFu;

@@ -24,22 +24,30 @@ struct Kept {
 };
 Kept kept[2];
 
+// The smallest kept block that holds bytes, taken out of the cache, or none.
+void *TakeKept(size_t bytes)
+{
+    size_t rounded = Rounded(bytes);
+    Kept *best = nullptr;
+    for (Kept &k : kept)
+        if (k.block && k.bytes >= rounded && (!best || k.bytes < best->bytes))
+            best = &k;
+    if (!best)
+        return nullptr;
+    void *p = best->block;
+    *best = {nullptr, 0};
+    return p;
+}
+
 }  // namespace
 
 void *AllocLarge(size_t bytes)
 {
     if (bytes < kHugePage)
         return malloc(bytes);
-    size_t rounded = Rounded(bytes);
-    Kept *best = nullptr;
-    for (Kept &k : kept)
-        if (k.block && k.bytes >= rounded && (!best || k.bytes < best->bytes))
-            best = &k;
-    if (best) {
-        void *p = best->block;
-        *best = {nullptr, 0};
+    if (void *p = TakeKept(bytes))
         return p;
-    }
+    size_t rounded = Rounded(bytes);
     void *p = aligned_alloc(kHugePage, rounded);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (p)
@@ -50,15 +58,9 @@ void *AllocLarge(size_t bytes)
 
 void *AllocLargeZeroed(size_t bytes)
 {
-    if (bytes >= kHugePage) {
-        size_t rounded = Rounded(bytes);
-        for (Kept &k : kept)
-            if (k.block && k.bytes >= rounded) {
-                void *p = k.block;
-                k = {nullptr, 0};
-                return memset(p, 0, bytes);
-            }
-    }
+    if (bytes >= kHugePage)
+        if (void *p = TakeKept(bytes))
+            return memset(p, 0, bytes);
     // Fresh memory from the system is zero already: calloc does not clear
     // it again, where a memset would touch every page a second time.
     void *p = calloc(1, bytes);

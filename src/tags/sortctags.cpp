@@ -19,21 +19,13 @@ uint64_t NamePrefixAt(const Ctag *tag, int depth)
     return prefix;
 }
 
-// Byte order of the names, a proper prefix first; 0 when equal.
-int CmpNames(const Ctag *a, const Ctag *b)
-{
-    int n = a->nameLen < b->nameLen ? a->nameLen : b->nameLen;
-    int r = memcmp(CtagText(a), CtagText(b), static_cast<size_t>(n));
-    return r ? r : a->nameLen - b->nameLen;
-}
-
 // Whether entry a stands before entry b in the gathered list (see
 // sortctags.h). Ids grow in add order.
 bool GatheredBefore(uint32_t a, uint32_t b)
 {
     const Ctag *ta = CtagById(a);
     const Ctag *tb = CtagById(b);
-    int r = CmpNames(CtagById(ta->runMax), CtagById(tb->runMax));
+    int r = CmpCtagNames(CtagById(ta->runMax), CtagById(tb->runMax));
     if (r)
         return r < 0;
     unsigned ba = CtagBucket(ta);
@@ -202,7 +194,7 @@ void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
 
 int CmpCtag(uint32_t a, uint32_t b)
 {
-    int r = CmpNames(CtagById(a), CtagById(b));
+    int r = CmpCtagNames(CtagById(a), CtagById(b));
     if (r)
         return r < 0 ? -1 : 1;
     if (a == b)
