@@ -59,7 +59,14 @@ bool WriteLines(FILE *f, CtagList list)
     static char buffer[1 << 20];
     size_t used = 0;
     bool ok = true;
+    // Sorted order visits the entries all over memory: fetch some way
+    // ahead so that the misses overlap.
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < list.count && ok; ++i) {
+#if defined(__GNUC__)
+        if (i + kAhead < list.count)
+            __builtin_prefetch(CtagById(list.refs[i + kAhead].id));
+#endif
         const Ctag *tag = CtagById(list.refs[i].id);
         size_t len = tag->lineLen;
         if (sizeof buffer - used < len + 1) {

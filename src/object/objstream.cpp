@@ -4,6 +4,19 @@
 
 #include <cstring>
 
+namespace {
+
+// Skips longer than this seek rather than read. A seek costs about as much
+// as copying a few kilobytes.
+constexpr int64_t kSeekMin = 8 << 10;
+
+// After a seek the next refill asks for this much only: what follows
+// skipped section data is mostly a few patches and the next section's
+// header, before its own data is skipped again.
+constexpr size_t kReadAfterSeek = 8 << 10;
+
+}  // namespace
+
 void OpenObjStream(ObjStream *s, FILE *f)
 {
     s->file = f;
@@ -11,6 +24,7 @@ void OpenObjStream(ObjStream *s, FILE *f)
     s->ended = false;
     s->consumed = 0;
     s->fileSize = -1;
+    s->nextRead = sizeof s->buf;
     struct stat st;
     int fd = fileno(f);
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -22,7 +36,8 @@ void OpenObjStream(ObjStream *s, FILE *f)
 
 int RefillObjStream(ObjStream *s)
 {
-    size_t got = s->ended ? 0 : fread(s->buf, 1, sizeof s->buf, s->file);
+    size_t got = s->ended ? 0 : fread(s->buf, 1, s->nextRead, s->file);
+    s->nextRead = sizeof s->buf;
     s->consumed += static_cast<int64_t>(got);
     s->pos = s->buf;
     s->end = s->buf + got;
@@ -59,7 +74,7 @@ int SkipFileBytes(ObjStream *s, int32_t count)
     s->pos = s->end;
     // A regular file of known size: seek instead of reading, and tell the
     // end of the file from the size, since a seek past it succeeds.
-    if (s->fileSize >= 0 && !s->ended && left > static_cast<int64_t>(sizeof s->buf)) {
+    if (s->fileSize >= 0 && !s->ended && left > kSeekMin) {
         if (s->consumed + left > s->fileSize) {
             fseeko(s->file, 0, SEEK_END);
             s->consumed = s->fileSize;
@@ -68,6 +83,7 @@ int SkipFileBytes(ObjStream *s, int32_t count)
         }
         if (fseeko(s->file, static_cast<off_t>(left), SEEK_CUR) == 0) {
             s->consumed += left;
+            s->nextRead = kReadAfterSeek;
             return 0;
         }
     }

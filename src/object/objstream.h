@@ -15,6 +15,7 @@ struct ObjStream {
     bool ended;        // a read met the end of the file or a read error
     int64_t fileSize;  // -1 unless a regular file
     int64_t consumed;  // bytes taken from the file so far, seeks included
+    size_t nextRead;   // bytes the next refill asks for
     unsigned char buf[1 << 16];
 };
 

@@ -99,6 +99,21 @@ TEST(SkipFileBytes, SkipsOrReportsTheEnd)
         EXPECT_EQ(SkipFileBytes(d.Stream(), 300001), 1);
         EXPECT_EQ(ReadByte(d.Stream()), EOF);
     }
+
+    // After a sought skip the stream reads on correctly, also beyond the
+    // shorter read that follows a seek.
+    std::string after;
+    for (int i = 0; i < 40000; ++i)
+        after += static_cast<char>('a' + i % 23);
+    for (int32_t skip : {9000, 20000, 70000}) {
+        MemFile e(std::string(static_cast<size_t>(skip), 'x') + after, true);
+        ObjStream *s = e.Stream();
+        ASSERT_EQ(SkipFileBytes(s, skip), 0);
+        std::string got;
+        for (int c; (c = ReadByte(s)) != EOF;)
+            got += static_cast<char>(c);
+        EXPECT_TRUE(got == after) << "skip " << skip << ": read " << got.size() << " bytes";
+    }
 }
 
 TEST(ReadObj, FillsTablesWithNodesFromTheHighestIndexDown)
