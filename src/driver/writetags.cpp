@@ -67,13 +67,11 @@ bool WriteLines(FILE *f, CtagList list)
         if (i + kAhead < list.count)
             __builtin_prefetch(CtagById(list.refs[i + kAhead].id));
 #endif
-        const Ctag *tag = CtagById(list.refs[i].id);
-        size_t len = tag->lineLen;
-        if (sizeof buffer - used < len + 1) {
+        if (sizeof buffer - used < kMaxCtagLineLen + 1) {
             ok = fwrite(buffer, 1, used, f) == used;
             used = 0;
         }
-        memcpy(buffer + used, CtagText(tag), len);
+        auto len = static_cast<size_t>(FormatCtag(CtagById(list.refs[i].id), buffer + used));
         buffer[used + len] = '\n';
         used += len + 1;
     }

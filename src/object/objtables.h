@@ -35,6 +35,7 @@ struct FileNode {
 
 struct Symbol {
     const char *name;
+    int32_t nameLen;
     int32_t nodeId;
     int32_t lineNo;
     int32_t sectionId;  // -1: outside every section

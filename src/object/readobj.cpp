@@ -70,7 +70,9 @@ const char *ReadSymbols(ObjStream *f)
     memset(symbols, 0, sizeof(Symbol) * static_cast<size_t>(numSymbols));
     for (int32_t i = 0; i < numSymbols; ++i) {
         Symbol &sym = symbols[i];
-        sym.name = ReadStr(f);
+        size_t nameLen;
+        sym.name = ReadStr(f, &nameLen);
+        sym.nameLen = static_cast<int32_t>(nameLen);
         if (!sym.name)
             return "Error reading symbol name";
         sym.type = static_cast<uint8_t>(ReadByte(f));
@@ -86,7 +88,7 @@ const char *ReadSymbols(ObjStream *f)
             return "Invalid symbol node ID";
         if (sym.lineNo < 0)
             return "Invalid symbol line number";
-        if (CheckIdentifier(sym.name))
+        if (CheckIdentifier(sym.name, nameLen))
             return "Invalid symbol name";
         // Checked against the section count as read: its own checks come later.
         if (sym.sectionId < -1 || sym.sectionId >= numSections)

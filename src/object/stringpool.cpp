@@ -52,7 +52,7 @@ void ResetStringPool()
     stringBufEnd = nullptr;
 }
 
-const char *ReadStr(ObjStream *s)
+const char *ReadStr(ObjStream *s, size_t *len)
 {
     if (!ReserveString()) {
         error_ReadStr = "Exhausted string memory";
@@ -70,8 +70,11 @@ const char *ReadStr(ObjStream *s)
         memcpy(stringBufPtr, s->pos, take);
         stringBufPtr += take;
         s->pos += take;
-        if (zero)
+        if (zero) {
+            if (len)
+                *len = static_cast<size_t>(stringBufPtr - start) - 1;
             return start;
+        }
         if (stringBufPtr - start > kMaxStrLen) {
             error_ReadStr = "Exceeded max string length";
             return nullptr;
@@ -83,8 +86,11 @@ const char *ReadStr(ObjStream *s)
             return nullptr;
         }
         *stringBufPtr++ = static_cast<char>(c);
-        if (c == 0)
+        if (c == 0) {
+            if (len)
+                *len = static_cast<size_t>(stringBufPtr - start) - 1;
             return start;
+        }
         if (stringBufPtr - start > kMaxStrLen) {
             error_ReadStr = "Exceeded max string length";
             return nullptr;

@@ -19,8 +19,8 @@ extern char *stringBufPtr;
 void ResetStringPool();
 
 // Reads one zero-terminated string into the pool. Returns it, or none with
-// error_ReadStr set.
-const char *ReadStr(ObjStream *s);
+// error_ReadStr set. Sets *len, when given, to the string's length.
+const char *ReadStr(ObjStream *s, size_t *len = nullptr);
 
 // Gives the pool's memory back (at the end of the run).
 void FreeStringPool();

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tags/ctag.h"
+
 // Longest line of a tags file, without its line end.
-constexpr int32_t kMaxTagLineLen = 4095;
+constexpr int32_t kMaxTagLineLen = kMaxCtagLineLen;
 
 enum TagLineResult {
     kTagLine,     // a line is in the buffer

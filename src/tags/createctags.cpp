@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "object/objtables.h"
-#include "object/stringpool.h"
 #include "tags/ctagset.h"
+#include "tags/filenames.h"
 
 namespace {
 
@@ -16,96 +16,74 @@ char KindLetter(const Symbol &sym)
     return type == kSectRomx || type == kSectRom0 ? 'f' : 'v';
 }
 
-// Writes the decimal digits of a line number (never negative: the reader
-// rejects those) and returns the end.
-char *FormatLineNo(char *p, int32_t lineNo)
-{
-    char digits[10];
-    int n = 0;
-    auto v = static_cast<uint32_t>(lineNo);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n)
-        *p++ = digits[--n];
-    return p;
-}
-
 // Lines are made a batch at a time: their places in the set's index are
 // prefetched together before they are added.
 constexpr int kBatch = 32;
 
-struct PendingLine {
-    char text[2 * kMaxStrLen + 32];  // "%s\t%s\t%d;\"\t%s"
-    int32_t len;
-    int32_t nameLen;
-    uint64_t hash;
-    unsigned bucket;
-};
-
-// DJB2 is h = h * 33 + c a character, so the hash of a line can be built
-// from its parts: for a file name F, h(X F) = h(X) * 33^|F| + g(F), with g
-// the same hash started from 0. Worked out once per file node, this leaves
-// only the symbol name and the line number to hash per line.
-struct FileHash {
+// Per file node of the object: its file name's id, and what its name adds
+// to a line's DJB2. DJB2 is h = h * 33 + c a character, so for a file name
+// F, h(X F) = h(X) * 33^|F| + g(F), with g the same hash started from 0.
+// Worked out once per node, this leaves only the symbol name and the line
+// number to hash per line.
+struct FileNodeInfo {
+    uint32_t fileId;
     uint32_t power;  // 33^|F|
     uint32_t sum;    // g(F)
 };
-FileHash fileHashes[kMaxTableEntries];
+FileNodeInfo fileNodes[kMaxTableEntries];
 
-void HashFileNodes()
+const char *PrepareFileNodes()
 {
     for (int32_t i = 0; i < numNodes; ++i) {
         if (nodes[i].type != kNodeFile)
             continue;
         size_t len = strlen(nodes[i].name);
-        FileHash fh = {1, HashDJB2Bytes(0, nodes[i].name, len)};
+        FileNodeInfo &info = fileNodes[i];
+        if (const char *err = InternFileName(nodes[i].name, len, &info.fileId))
+            return err;
+        info.sum = HashDJB2Bytes(0, nodes[i].name, len);
+        info.power = 1;
         for (size_t k = 0; k < len; ++k)
-            fh.power *= 33;
-        fileHashes[i] = fh;
+            info.power *= 33;
     }
+    return nullptr;
 }
 
-// Formats the symbol's line by hand, since this runs once per symbol, and
-// works out its bucket.
-void FormatLine(const Symbol &sym, PendingLine *out)
+// The symbol's line as fields, with its bucket.
+CtagFields MakeFields(const Symbol &sym)
 {
-    const FileNode &node = nodes[sym.nodeId];
-    size_t nameLen = strlen(sym.name);
-    char *p = out->text;
-    memcpy(p, sym.name, nameLen);
-    p += nameLen;
-    *p++ = '\t';
-    size_t fileLen = strlen(node.name);
-    memcpy(p, node.name, fileLen);
-    p += fileLen;
-    *p++ = '\t';
-    p = FormatLineNo(p, sym.lineNo);
+    const FileNodeInfo &file = fileNodes[sym.nodeId];
+    CtagFields f;
+    f.name = sym.name;
+    f.nameLen = sym.nameLen;
+    f.fileId = file.fileId;
+    f.lineNo = sym.lineNo;
+    f.kind = KindLetter(sym);
+
+    // The line's DJB2: NAME \t FILE \t LINE ;" \t KIND.
+    char rest[16];
+    rest[0] = '\t';
+    char *p = FormatLineNo(rest + 1, sym.lineNo);
     *p++ = ';';
     *p++ = '"';
     *p++ = '\t';
-    *p++ = KindLetter(sym);
-    *p = '\0';
-    out->len = static_cast<int32_t>(p - out->text);
-    out->nameLen = static_cast<int32_t>(nameLen);
-
-    uint32_t h = HashDJB2Bytes(5381, out->text, nameLen + 1);
-    h = h * fileHashes[sym.nodeId].power + fileHashes[sym.nodeId].sum;
-    const char *rest = out->text + nameLen + 1 + fileLen;
+    *p++ = f.kind;
+    uint32_t h = HashDJB2Bytes(5381, sym.name, static_cast<size_t>(f.nameLen));
+    h = (h * 33 + '\t') * file.power + file.sum;
     h = HashDJB2Bytes(h, rest, static_cast<size_t>(p - rest));
-    out->bucket = h & 0xFFu;
+    f.bucket = h & 0xFFu;
+    return f;
 }
 
-const char *AddBatch(PendingLine *batch, int count)
+const char *AddBatch(const CtagFields *batch, int count)
 {
+    uint64_t hashes[kBatch];
     for (int k = 0; k < count; ++k) {
-        batch[k].hash = HashCtagLine(batch[k].text, batch[k].len);
-        PrefetchCtag(batch[k].hash);
+        hashes[k] = HashCtagFields(batch[k]);
+        PrefetchCtag(hashes[k]);
     }
     for (int k = 0; k < count; ++k)
-        if (const char *err =
-                AddCtagHashed(batch[k].text, batch[k].len, batch[k].nameLen, batch[k].hash, batch[k].bucket))
+        if (const char *err = AddCtagFields(batch[k], hashes[k]))
             return err;
     return nullptr;
 }
@@ -114,16 +92,17 @@ const char *AddBatch(PendingLine *batch, int count)
 
 const char *CreateCtags()
 {
-    static PendingLine batch[kBatch];
+    if (const char *err = PrepareFileNodes())
+        return err;
+    CtagFields batch[kBatch];
     int pending = 0;
-    HashFileNodes();
     for (int32_t i = 0; i < numSymbols; ++i) {
         const Symbol &sym = symbols[i];
         if (sym.type == kSymImport)
             continue;
         if (nodes[sym.nodeId].type != kNodeFile)
             continue;
-        FormatLine(sym, &batch[pending++]);
+        batch[pending++] = MakeFields(sym);
         if (pending == kBatch) {
             if (const char *err = AddBatch(batch, pending))
                 return err;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tags/filenames.h"
 #include "tags/largealloc.h"
 
 namespace {
@@ -20,9 +21,14 @@ size_t blockUsed[kMaxBlocks];
 size_t numBlocks;
 size_t numEntries;
 
-constexpr size_t EntryBytes(size_t lineLen)
+constexpr size_t EntryBytes(size_t textLen)
 {
-    return (sizeof(Ctag) + lineLen + 1 + kUnit - 1) & ~(kUnit - 1);
+    return (sizeof(Ctag) + textLen + kUnit - 1) & ~(kUnit - 1);
+}
+
+size_t TextLen(const Ctag *tag)
+{
+    return tag->kind ? tag->nameLen : tag->lineLen;
 }
 
 Ctag *EntryAt(uint32_t id)
@@ -47,25 +53,63 @@ size_t HomeSlot(uint64_t slotOrHash, int bits)
 // Id + 1 of the greatest name added to each bucket so far; 0 while empty.
 uint32_t bucketMax[kNumBuckets];
 
-}  // namespace
-
-uint64_t HashCtagLine(const char *line, int32_t lineLen)
+uint64_t Mix(uint64_t h)
 {
-    auto len = static_cast<size_t>(lineLen);
-    uint64_t h = 0x243F6A8885A308D3ull ^ len;
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        memcpy(&w, line + i, 8);
-        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
-    uint64_t w = 0;
-    memcpy(&w, line + i, len - i);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93ull;
     return h ^ (h >> 32);
+}
+
+uint64_t HashFields(const char *name, size_t nameLen, uint32_t fileId, int32_t lineNo, char kind)
+{
+    uint64_t h = HashCtagLine(name, static_cast<int32_t>(nameLen));
+    h = (h ^ (uint64_t{fileId} << 32 | static_cast<uint32_t>(lineNo))) * 0x9E3779B97F4A7C15ull;
+    return Mix(h ^ static_cast<unsigned char>(kind));
+}
+
+uint64_t EntryHash(const Ctag *tag)
+{
+    if (tag->kind)
+        return HashFields(CtagText(tag), tag->nameLen, tag->fileId, tag->lineNo, tag->kind);
+    return HashCtagLine(CtagText(tag), static_cast<int32_t>(tag->lineLen));
+}
+
+}  // namespace
+
+uint64_t HashCtagLine(const char *text, int32_t n)
+{
+    auto len = static_cast<size_t>(n);
+    auto load8 = [text](size_t at) {
+        uint64_t w;
+        memcpy(&w, text + at, 8);
+        return w;
+    };
+    auto load4 = [text](size_t at) {
+        uint32_t w;
+        memcpy(&w, text + at, 4);
+        return uint64_t{w};
+    };
+    uint64_t h = 0x243F6A8885A308D3ull ^ len;
+    // Whole words only, the last one overlapping the one before where the
+    // length is not a multiple of eight: the text is never read past.
+    uint64_t last;
+    if (len >= 8) {
+        size_t i = 0;
+        for (; i + 8 < len; i += 8) {
+            h = (h ^ load8(i)) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        last = load8(len - 8);
+    } else if (len >= 4) {
+        last = load4(0) | load4(len - 4) << 32;
+    } else if (len > 0) {
+        auto byte = [text](size_t at) { return uint64_t{static_cast<unsigned char>(text[at])}; };
+        last = byte(0) | byte(len / 2) << 8 | byte(len - 1) << 16;
+    } else {
+        last = 0;
+    }
+    h = (h ^ last) * 0x9E3779B97F4A7C15ull;
+    return Mix(h);
 }
 
 namespace {
@@ -93,20 +137,19 @@ bool GrowIndex()
                 put(lineIndex[s]);
         FreeLarge(lineIndex, sizeof(uint64_t) << indexBits);
     } else {
-        for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id)) {
-            const Ctag *tag = EntryAt(id);
-            put((HashCtagLine(CtagText(tag), tag->lineLen) & kTagMask) | (uint64_t{id} + 1));
-        }
+        for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id))
+            put((EntryHash(EntryAt(id)) & kTagMask) | (uint64_t{id} + 1));
     }
     lineIndex = grown;
     indexBits = bits;
     return true;
 }
 
-// Room for an entry of lineLen bytes; sets *id. None when memory ran out.
-Ctag *NewEntry(size_t lineLen, uint32_t *id)
+// Room for an entry with textLen bytes after its header; sets *id. None
+// when memory ran out.
+Ctag *NewEntry(size_t textLen, uint32_t *id)
 {
-    size_t bytes = EntryBytes(lineLen);
+    size_t bytes = EntryBytes(textLen);
     if (numBlocks == 0 || kBlockBytes - blockUsed[numBlocks - 1] < bytes) {
         if (numBlocks == kMaxBlocks)
             return nullptr;
@@ -124,6 +167,85 @@ Ctag *NewEntry(size_t lineLen, uint32_t *id)
     auto *tag = reinterpret_cast<Ctag *>(blockData[b] + blockUsed[b]);
     blockUsed[b] += bytes;
     return tag;
+}
+
+// Adds the entry unless the index finds an equal one: same(tag) tells an
+// entry with the same hash apart, and fill(tag) writes a new entry's own
+// fields, given room for textLen bytes after its header.
+template <typename Same, typename Fill>
+const char *AddEntry(uint64_t hash, unsigned bucket, size_t textLen, Same same, Fill fill)
+{
+    // Keep the load at most one half.
+    if ((!lineIndex || 2 * (numEntries + 1) > (size_t{1} << indexBits)) && !GrowIndex())
+        return kOutOfMemory;
+    const uint64_t tagBits = hash & kTagMask;
+    const size_t mask = (size_t{1} << indexBits) - 1;
+    size_t at = HomeSlot(hash, indexBits);
+    for (; lineIndex[at]; at = (at + 1) & mask)
+        if ((lineIndex[at] & kTagMask) == tagBits && same(EntryAt(static_cast<uint32_t>(lineIndex[at] - 1))))
+            return nullptr;
+    uint32_t id;
+    Ctag *tag = NewEntry(textLen, &id);
+    if (!tag)
+        return kOutOfMemory;
+    fill(tag);
+    tag->bucket = static_cast<uint8_t>(bucket);
+    if (!bucketMax[bucket] || CmpCtagNames(tag, EntryAt(bucketMax[bucket] - 1)) > 0)
+        bucketMax[bucket] = id + 1;
+    tag->runMax = bucketMax[bucket] - 1;
+
+    ++numEntries;
+    lineIndex[at] = tagBits | (uint64_t{id} + 1);
+    return nullptr;
+}
+
+bool IsInRange(const char *text, size_t len, char lo, char hi)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (text[i] < lo || text[i] > hi)
+            return false;
+    return true;
+}
+
+// Whether the line has the fields' form exactly, as a symbol's line would
+// be written: then *fields holds its name, line number and kind, and *file
+// and *fileLen its file name.
+bool ParseFields(const char *line, size_t len, size_t nameLen, CtagFields *fields, const char **file,
+                 size_t *fileLen)
+{
+    constexpr size_t kMaxField = 255;
+    if (nameLen == 0 || nameLen > kMaxField || !IsInRange(line, nameLen, 0x21, 0x7E))
+        return false;
+    // The line ends in TAB DIGITS ;" TAB KIND.
+    if (len < nameLen + 8 || line[nameLen] != '\t')
+        return false;
+    char kind = line[len - 1];
+    if ((kind != 'd' && kind != 'f' && kind != 'v') || memcmp(line + len - 4, ";\"\t", 3) != 0)
+        return false;
+    size_t digitsEnd = len - 4;
+    size_t digitsStart = digitsEnd;
+    while (digitsStart > nameLen + 1 && line[digitsStart - 1] >= '0' && line[digitsStart - 1] <= '9')
+        --digitsStart;
+    size_t digits = digitsEnd - digitsStart;
+    if (digits == 0 || digits > 10 || (digits > 1 && line[digitsStart] == '0') || line[digitsStart - 1] != '\t')
+        return false;
+    uint64_t lineNo = 0;
+    for (size_t i = digitsStart; i < digitsEnd; ++i)
+        lineNo = lineNo * 10 + static_cast<uint64_t>(line[i] - '0');
+    if (lineNo > 0x7FFFFFFFu)
+        return false;
+    size_t fileStart = nameLen + 1;
+    size_t fileEnd = digitsStart - 1;
+    if (fileEnd <= fileStart || fileEnd - fileStart > kMaxField ||
+        !IsInRange(line + fileStart, fileEnd - fileStart, 0x20, 0x7E))
+        return false;
+    fields->name = line;
+    fields->nameLen = static_cast<int32_t>(nameLen);
+    fields->lineNo = static_cast<int32_t>(lineNo);
+    fields->kind = kind;
+    *file = line + fileStart;
+    *fileLen = fileEnd - fileStart;
+    return true;
 }
 
 }  // namespace
@@ -163,42 +285,86 @@ void PrefetchCtag(uint64_t hash)
 #endif
 }
 
-const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
+uint64_t HashCtagFields(const CtagFields &f)
 {
-    return AddCtagHashed(line, lineLen, nameLen, HashCtagLine(line, lineLen), HashDJB2(line) & 0xFFu);
+    return HashFields(f.name, static_cast<size_t>(f.nameLen), f.fileId, f.lineNo, f.kind);
 }
 
-const char *AddCtagHashed(const char *line, int32_t lineLen, int32_t nameLen, uint64_t hash, unsigned bucket)
+const char *AddCtagFields(const CtagFields &f, uint64_t hash)
 {
-    // Keep the load at most one half.
-    if ((!lineIndex || 2 * (numEntries + 1) > (size_t{1} << indexBits)) && !GrowIndex())
-        return kOutOfMemory;
-    const uint64_t tagBits = hash & kTagMask;
-    const size_t mask = (size_t{1} << indexBits) - 1;
-    size_t at = HomeSlot(hash, indexBits);
-    for (; lineIndex[at]; at = (at + 1) & mask) {
-        if ((lineIndex[at] & kTagMask) != tagBits)
-            continue;
-        const Ctag *tag = EntryAt(static_cast<uint32_t>(lineIndex[at] - 1));
-        if (tag->lineLen == lineLen && memcmp(CtagText(tag), line, static_cast<size_t>(lineLen)) == 0)
-            return nullptr;
+    auto nameLen = static_cast<size_t>(f.nameLen);
+    return AddEntry(
+        hash, f.bucket, nameLen,
+        [&](const Ctag *tag) {
+            return tag->kind == f.kind && tag->fileId == f.fileId && tag->lineNo == f.lineNo &&
+                   tag->nameLen == nameLen && memcmp(CtagText(tag), f.name, nameLen) == 0;
+        },
+        [&](Ctag *tag) {
+            tag->nameLen = static_cast<uint16_t>(nameLen);
+            tag->kind = f.kind;
+            tag->fileId = f.fileId;
+            tag->lineNo = f.lineNo;
+            memcpy(CtagText(tag), f.name, nameLen);
+        });
+}
+
+const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
+{
+    unsigned bucket = HashDJB2(line) & 0xFFu;
+    auto len = static_cast<size_t>(lineLen);
+    CtagFields fields;
+    const char *file;
+    size_t fileLen;
+    if (ParseFields(line, len, static_cast<size_t>(nameLen), &fields, &file, &fileLen)) {
+        if (const char *err = InternFileName(file, fileLen, &fields.fileId))
+            return err;
+        fields.bucket = bucket;
+        return AddCtagFields(fields, HashCtagFields(fields));
     }
-    uint32_t id;
-    Ctag *tag = NewEntry(static_cast<size_t>(lineLen), &id);
-    if (!tag)
-        return kOutOfMemory;
-    tag->lineLen = static_cast<uint16_t>(lineLen);
-    tag->nameLen = static_cast<uint16_t>(nameLen);
-    memcpy(CtagText(tag), line, static_cast<size_t>(lineLen));
-    CtagText(tag)[lineLen] = '\0';
+    return AddEntry(
+        HashCtagLine(line, lineLen), bucket, len,
+        [&](const Ctag *tag) { return !tag->kind && tag->lineLen == len && memcmp(CtagText(tag), line, len) == 0; },
+        [&](Ctag *tag) {
+            tag->nameLen = static_cast<uint16_t>(nameLen);
+            tag->kind = 0;
+            tag->lineLen = static_cast<uint32_t>(len);
+            tag->lineNo = 0;
+            memcpy(CtagText(tag), line, len);
+        });
+}
 
-    if (!bucketMax[bucket] || CmpCtagNames(tag, EntryAt(bucketMax[bucket] - 1)) > 0)
-        bucketMax[bucket] = id + 1;
-    tag->runMax = bucketMax[bucket] - 1;
+char *FormatLineNo(char *p, int32_t lineNo)
+{
+    char digits[10];
+    int n = 0;
+    auto v = static_cast<uint32_t>(lineNo);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n)
+        *p++ = digits[--n];
+    return p;
+}
 
-    ++numEntries;
-    lineIndex[at] = tagBits | (uint64_t{id} + 1);
-    return nullptr;
+int32_t FormatCtag(const Ctag *tag, char *out)
+{
+    if (!tag->kind) {
+        memcpy(out, CtagText(tag), tag->lineLen);
+        return static_cast<int32_t>(tag->lineLen);
+    }
+    char *p = out;
+    memcpy(p, CtagText(tag), tag->nameLen);
+    p += tag->nameLen;
+    *p++ = '\t';
+    size_t fileLen = FileNameLen(tag->fileId);
+    memcpy(p, FileNameText(tag->fileId), fileLen);
+    p += fileLen;
+    *p++ = '\t';
+    p = FormatLineNo(p, tag->lineNo);
+    memcpy(p, ";\"\t", 3);
+    p[3] = tag->kind;
+    return static_cast<int32_t>(p + 4 - out);
 }
 
 size_t NumCtags()
@@ -219,7 +385,7 @@ uint32_t FirstCtagId()
 uint32_t NextCtagId(uint32_t id)
 {
     size_t b = id >> kOffsetBits;
-    size_t next = (id & ((1u << kOffsetBits) - 1)) * kUnit + EntryBytes(EntryAt(id)->lineLen);
+    size_t next = (id & ((1u << kOffsetBits) - 1)) * kUnit + EntryBytes(TextLen(EntryAt(id)));
     if (next < blockUsed[b])
         return static_cast<uint32_t>((b << kOffsetBits) | (next / kUnit));
     return b + 1 < numBlocks ? static_cast<uint32_t>((b + 1) << kOffsetBits) : kNoCtag;
@@ -242,5 +408,6 @@ void ClearCtags()
     numEntries = 0;
     for (uint32_t &max : bucketMax)
         max = 0;
+    ClearFileNames();
     ReleaseLargeCache();
 }

@@ -28,23 +28,40 @@ uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n);
 // Byte order of the two entries' names, a proper prefix first; 0 when equal.
 int CmpCtagNames(const Ctag *a, const Ctag *b);
 
-inline unsigned CtagBucket(const Ctag *tag)
-{
-    return HashDJB2(CtagText(tag)) & 0xFFu;
-}
-
-// Adds the line (lineLen bytes, zero-terminated) unless the set holds it
-// already; the first copy of a line is the one kept. Returns none, or
-// kOutOfMemory.
+// Adds the line (lineLen bytes, zero-terminated, its name the first nameLen
+// bytes) unless the set holds it already; the first copy of a line is the
+// one kept. Returns none, or kOutOfMemory.
 const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen);
 
-// The same for many lines in a row: hash each line first and prefetch its
-// place in the index, then add them, so that the index's cache misses
-// overlap. AddCtag(l, n, m) is
-// AddCtagHashed(l, n, m, HashCtagLine(l, n), HashDJB2(l) & 0xFF).
-uint64_t HashCtagLine(const char *line, int32_t lineLen);
+// A line made from a symbol: NAME \t FILE \t LINE ;" \t KIND, with a name
+// and a file name as an object file may hold them (1 to 255 characters,
+// printable, the name without spaces), a line number of 0 or more and a
+// kind of 'd', 'f' or 'v'. bucket is the low eight bits of the line's DJB2.
+struct CtagFields {
+    const char *name;
+    int32_t nameLen;
+    uint32_t fileId;  // see filenames.h
+    int32_t lineNo;
+    char kind;
+    unsigned bucket;
+};
+
+// Adding many lines in a row: hash each line first and prefetch its place
+// in the index, then add them, so that the index's cache misses overlap.
+uint64_t HashCtagFields(const CtagFields &fields);
 void PrefetchCtag(uint64_t hash);
-const char *AddCtagHashed(const char *line, int32_t lineLen, int32_t nameLen, uint64_t hash, unsigned bucket);
+const char *AddCtagFields(const CtagFields &fields, uint64_t hash);
+
+// A hash of n bytes, for indexes.
+uint64_t HashCtagLine(const char *text, int32_t n);
+
+// Writes the decimal digits of a line number (0 or more) to p and returns
+// their end.
+char *FormatLineNo(char *p, int32_t lineNo);
+
+// Writes the entry's line (at most kMaxCtagLineLen bytes, no line end) to
+// out and returns its length.
+int32_t FormatCtag(const Ctag *tag, char *out);
 
 // Entries by id, and every id in add order: FirstCtagId, then NextCtagId
 // until it gives kNoCtag.

@@ -28,10 +28,8 @@ bool GatheredBefore(uint32_t a, uint32_t b)
     int r = CmpCtagNames(CtagById(ta->runMax), CtagById(tb->runMax));
     if (r)
         return r < 0;
-    unsigned ba = CtagBucket(ta);
-    unsigned bb = CtagBucket(tb);
-    if (ba != bb)
-        return ba > bb;
+    if (ta->bucket != tb->bucket)
+        return ta->bucket > tb->bucket;
     return a < b;
 }
 

@@ -45,22 +45,27 @@ TEST_F(Limits, OutOfMemoryForTagEntries)
 {
     rlim_t base = Baseline();
     ASSERT_NE(base, 0u);
-    // 65,536 lines of about 280 bytes each: far more than 8 MiB of entries,
-    // while the names themselves take little of the string pool.
-    Obj obj;
-    obj.nodes = {File(std::string(255, 'f'))};
-    for (int i = 0; i < 65536; ++i)
-        obj.syms.push_back(Constant(std::string("S").append(std::to_string(i)), 0, i));
-    Put("many.o", obj.Bytes());
+    // Eight objects of 8,192 lines with 200-character names: about 14 MiB
+    // of entries, far more than 8 MiB, while one object's names take under
+    // 2 MiB of the string pool.
+    std::vector<std::string> objects;
+    for (int k = 0; k < 8; ++k) {
+        Obj obj;
+        obj.nodes = {File("many.asm")};
+        for (int i = 0; i < 8192; ++i)
+            obj.syms.push_back(Constant(std::string(200, static_cast<char>('a' + k)).append(std::to_string(i)), 0, i));
+        objects.push_back(std::string("many").append(std::to_string(k)).append(".o"));
+        Put(objects.back(), obj.Bytes());
+    }
     Put("tags", "Old\told.asm\t1;\"\td\n");
 
-    auto r = RunLimited({"many.o"}, base + 8 * kMiB);
+    auto r = RunLimited(objects, base + 8 * kMiB);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory\n");
-    EXPECT_EQ(Get("tags"), "Old\told.asm\t1;\"\td\n");
+    EXPECT_TRUE(Get("tags") == "Old\told.asm\t1;\"\td\n");
 
     // The same run without the limit succeeds.
-    r = Run({"many.o"});
+    r = Run(objects);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }

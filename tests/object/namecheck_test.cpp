@@ -38,4 +38,29 @@ TEST(NameCheck, PrintableRangesDifferOnlyInSpace)
     }
 }
 
+TEST(NameCheck, ABadCharacterIsFoundAtEveryPlaceOfEveryLength)
+{
+    // The check reads several characters at once: every length and every
+    // place, with characters just outside each range and at its edges.
+    const char bad[] = {'\t', ' ', '\x7f', '\x80', '\xff', '\x1f', '\0'};
+    for (size_t len = 1; len <= 24; ++len) {
+        std::string ok(len, 'a');
+        ok[0] = '!';
+        ok[len - 1] = '~';
+        EXPECT_EQ(CheckIdentifier(ok.c_str(), len), 0) << len;
+        EXPECT_EQ(CheckFilename(ok.c_str()), 0) << len;
+        for (size_t at = 0; at < len; ++at)
+            for (char c : bad) {
+                std::string text = ok;
+                text[at] = c;
+                const int identifier = 1;
+                const int filename = c == ' ' ? 0 : 1;
+                EXPECT_EQ(CheckIdentifier(text.c_str(), len), identifier) << len << " " << at << " " << int(c);
+                if (c != '\0') {
+                    EXPECT_EQ(CheckFilename(text.c_str()), filename) << len << " " << at << " " << int(c);
+                }
+            }
+    }
+}
+
 }  // namespace

@@ -20,10 +20,9 @@ std::vector<std::string> Written()
     EXPECT_TRUE(list.count == 0 || list.refs);
     EXPECT_TRUE(SortCtags(list));
     std::vector<std::string> texts;
-    for (size_t i = 0; i < list.count; ++i) {
-        const Ctag *tag = CtagById(list.refs[i].id);
-        texts.emplace_back(CtagText(tag), tag->lineLen);
-    }
+    char line[kMaxCtagLineLen];
+    for (size_t i = 0; i < list.count; ++i)
+        texts.emplace_back(line, static_cast<size_t>(FormatCtag(CtagById(list.refs[i].id), line)));
     FreeCtagList(list);
     ClearCtags();
     return texts;

@@ -21,10 +21,9 @@ protected:
     static Lines InAddOrder()
     {
         Lines lines;
-        for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id)) {
-            const Ctag *tag = CtagById(id);
-            lines.emplace_back(CtagText(tag), tag->lineLen);
-        }
+        char line[kMaxCtagLineLen];
+        for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id))
+            lines.emplace_back(line, static_cast<size_t>(FormatCtag(CtagById(id), line)));
         return lines;
     }
 };
@@ -96,6 +95,51 @@ TEST_F(CtagSet, LinesWithZeroBytesAreComparedWhole)
     ASSERT_EQ(AddCtag(b.c_str(), 7, 1), nullptr);
     ASSERT_EQ(AddCtag(a.c_str(), 7, 1), nullptr);
     EXPECT_EQ(InAddOrder(), (Lines{a, b}));
+}
+
+TEST_F(CtagSet, LinesOfEveryFormAreKeptByteForByteAndFoundAgain)
+{
+    // Lines of exactly the form a symbol's line has, and lines that come
+    // close to it in each of its parts: all are distinct, come back byte
+    // for byte, and each is found again as a duplicate.
+    const Lines lines = {
+        "Main\tmain.asm\t9;\"\tf",
+        "Main\tmain.asm\t0;\"\tf",
+        "Main\tmain.asm\t09;\"\tf",
+        "Main\tmain.asm\t00;\"\tf",
+        "Main\tmain.asm\t2147483647;\"\tv",
+        "Main\tmain.asm\t2147483648;\"\tv",
+        "Main\tmain.asm\t12345678901;\"\tv",
+        "Main\tmain.asm\t9;\"\td",
+        "Main\tmain.asm\t9;\"\tx",
+        "Main\tmain.asm\t9;\"\t",
+        "Main\tmain.asm\t9;\"\tff",
+        "Main\tmain.asm\t9;\"\tf\textra",
+        "Main\tmain.asm\t9;\tf",
+        "Main\tmain.asm\t9\"\tf",
+        "Main\tmain.asm\t;\"\tf",
+        "Main\tmain.asm\t-1;\"\tf",
+        "Main\tmain.asm\t9",
+        "Main\tmain.asm\t/^Main:$/;\"\tf",
+        "Main\tdir\tname.asm\t9;\"\tf",
+        "Main\t\t9;\"\tf",
+        "Main\tsrc dir/main.asm\t9;\"\tf",
+        "Main\tcaf\xc3\xa9.asm\t9;\"\tf",
+        std::string("Main\tmain\0.asm\t9;\"\tf", 20),
+        "Main:\tmain.asm\t9;\"\tf",
+        "Ma\x7fin\tmain.asm\t9;\"\tf",
+        std::string(255, 'N') + "\tmain.asm\t9;\"\tf",
+        std::string(256, 'N') + "\tmain.asm\t9;\"\tf",
+        "Main\t" + std::string(255, 'f') + "\t9;\"\tf",
+        "Main\t" + std::string(256, 'f') + "\t9;\"\tf",
+    };
+    for (const std::string &line : lines)
+        Add(line);
+    ASSERT_EQ(NumCtags(), lines.size());
+    for (const std::string &line : lines)
+        Add(line);
+    EXPECT_EQ(NumCtags(), lines.size());
+    EXPECT_TRUE(InAddOrder() == lines);
 }
 
 TEST_F(CtagSet, AddingAfterTheIndexWasClosedStillFindsDuplicates)
