@@ -94,6 +94,8 @@ const char *CreateCtags()
 {
     if (const char *err = PrepareFileNodes())
         return err;
+    if (const char *err = ReserveCtags(static_cast<size_t>(numSymbols)))
+        return err;
     CtagFields batch[kBatch];
     int pending = 0;
     for (int32_t i = 0; i < numSymbols; ++i) {

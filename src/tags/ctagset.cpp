@@ -16,6 +16,10 @@ constexpr size_t kUnit = 8;
 constexpr size_t kBlockBytes = kUnit << kOffsetBits;
 constexpr size_t kMaxBlocks = size_t{1} << (32 - kOffsetBits);
 
+// The first block is smaller and on ordinary pages, so that a small run
+// touches little memory; later blocks take huge pages.
+constexpr size_t kFirstBlockBytes = size_t{1} << 20;
+
 unsigned char *blockData[kMaxBlocks];
 size_t blockUsed[kMaxBlocks];
 size_t numBlocks;
@@ -114,11 +118,13 @@ uint64_t HashCtagLine(const char *text, int32_t n)
 
 namespace {
 
-// Doubles the index, or builds it from the entries when there is none.
-bool GrowIndex()
+// Grows the index to room for the entries and more new ones at a load of
+// at most one half, at least doubling it, or builds it from the entries
+// when there is none.
+bool GrowIndex(size_t more)
 {
     int bits = lineIndex ? indexBits + 1 : 10;
-    while ((size_t{1} << bits) < 2 * (numEntries + 1))
+    while ((size_t{1} << bits) < 2 * (numEntries + more))
         ++bits;
     size_t mask = (size_t{1} << bits) - 1;
     auto *grown = static_cast<uint64_t *>(AllocLargeZeroed((mask + 1) * sizeof(uint64_t)));
@@ -150,12 +156,10 @@ bool GrowIndex()
 Ctag *NewEntry(size_t textLen, uint32_t *id)
 {
     size_t bytes = EntryBytes(textLen);
-    if (numBlocks == 0 || kBlockBytes - blockUsed[numBlocks - 1] < bytes) {
+    if (numBlocks == 0 || (numBlocks == 1 ? kFirstBlockBytes : kBlockBytes) - blockUsed[numBlocks - 1] < bytes) {
         if (numBlocks == kMaxBlocks)
             return nullptr;
-        // The first block's pages are touched only as it fills, so a small
-        // run costs little; later ones take huge pages.
-        void *block = numBlocks == 0 ? malloc(kBlockBytes) : AllocLarge(kBlockBytes);
+        void *block = numBlocks == 0 ? malloc(kFirstBlockBytes) : AllocLarge(kBlockBytes);
         if (!block)
             return nullptr;
         blockData[numBlocks] = static_cast<unsigned char *>(block);
@@ -176,7 +180,7 @@ template <typename Same, typename Fill>
 const char *AddEntry(uint64_t hash, unsigned bucket, size_t textLen, Same same, Fill fill)
 {
     // Keep the load at most one half.
-    if ((!lineIndex || 2 * (numEntries + 1) > (size_t{1} << indexBits)) && !GrowIndex())
+    if ((!lineIndex || 2 * (numEntries + 1) > (size_t{1} << indexBits)) && !GrowIndex(1))
         return kOutOfMemory;
     const uint64_t tagBits = hash & kTagMask;
     const size_t mask = (size_t{1} << indexBits) - 1;
@@ -365,6 +369,13 @@ int32_t FormatCtag(const Ctag *tag, char *out)
     memcpy(p, ";\"\t", 3);
     p[3] = tag->kind;
     return static_cast<int32_t>(p + 4 - out);
+}
+
+const char *ReserveCtags(size_t more)
+{
+    if (lineIndex && 2 * (numEntries + more) <= (size_t{1} << indexBits))
+        return nullptr;
+    return GrowIndex(more) ? nullptr : kOutOfMemory;
 }
 
 size_t NumCtags()

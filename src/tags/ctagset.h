@@ -52,6 +52,11 @@ uint64_t HashCtagFields(const CtagFields &fields);
 void PrefetchCtag(uint64_t hash);
 const char *AddCtagFields(const CtagFields &fields, uint64_t hash);
 
+// Makes room in the index for up to more new lines, so that it grows once
+// for a whole object file rather than step by step. Returns none, or
+// kOutOfMemory.
+const char *ReserveCtags(size_t more);
+
 // A hash of n bytes, for indexes.
 uint64_t HashCtagLine(const char *text, int32_t n);
 

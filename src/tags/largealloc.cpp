@@ -41,12 +41,17 @@ void *TakeKept(size_t bytes)
 
 }  // namespace
 
+// Below this a request is left to malloc; between it and a huge page a
+// kept block serves when there is one, since its pages are there already.
+constexpr size_t kKeptMin = size_t{256} << 10;
+
 void *AllocLarge(size_t bytes)
 {
+    if (bytes >= kKeptMin)
+        if (void *p = TakeKept(bytes))
+            return p;
     if (bytes < kHugePage)
         return malloc(bytes);
-    if (void *p = TakeKept(bytes))
-        return p;
     size_t rounded = Rounded(bytes);
     void *p = aligned_alloc(kHugePage, rounded);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -58,21 +63,13 @@ void *AllocLarge(size_t bytes)
 
 void *AllocLargeZeroed(size_t bytes)
 {
-    if (bytes >= kHugePage)
-        if (void *p = TakeKept(bytes))
-            return memset(p, 0, bytes);
-    // Fresh memory from the system is zero already: calloc does not clear
-    // it again, where a memset would touch every page a second time.
-    void *p = calloc(1, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p && bytes >= 2 * kHugePage) {
-        auto start = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-        auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
-        if (end > start)
-            madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-    }
-#endif
-    return p;
+    if (bytes < kHugePage)
+        return calloc(1, bytes);
+    // Clearing memory that is already there costs little next to a page
+    // fault, and a block on huge pages takes a fault per 2 MiB instead of
+    // one per 4 KiB: clear it rather than take calloc's fresh pages.
+    void *p = AllocLarge(bytes);
+    return p ? memset(p, 0, bytes) : nullptr;
 }
 
 void FreeLarge(void *block, size_t bytes)
