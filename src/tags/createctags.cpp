@@ -27,8 +27,8 @@ constexpr int kBatch = 32;
 // number to hash per line.
 struct FileNodeInfo {
     uint32_t fileId;
-    uint32_t power;  // 33^|F|
-    uint32_t sum;    // g(F)
+    unsigned power;  // 33^|F|, modulo 256
+    unsigned sum;    // g(F), modulo 256
 };
 FileNodeInfo fileNodes[kMaxTableEntries];
 
@@ -41,10 +41,9 @@ const char *PrepareFileNodes()
         FileNodeInfo &info = fileNodes[i];
         if (const char *err = InternFileName(nodes[i].name, len, &info.fileId))
             return err;
-        info.sum = HashDJB2Bytes(0, nodes[i].name, len);
-        info.power = 1;
-        for (size_t k = 0; k < len; ++k)
-            info.power *= 33;
+        info.sum = HashDJB2Low8(0, nodes[i].name, len);
+        // 33^k is 1 + 32k modulo 256 (the bucket is all that is needed).
+        info.power = (1 + 32 * static_cast<unsigned>(len)) & 0xFFu;
     }
     return nullptr;
 }
@@ -68,10 +67,9 @@ CtagFields MakeFields(const Symbol &sym)
     *p++ = '"';
     *p++ = '\t';
     *p++ = f.kind;
-    uint32_t h = HashDJB2Bytes(5381, sym.name, static_cast<size_t>(f.nameLen));
+    unsigned h = HashDJB2Low8(5381, sym.name, static_cast<size_t>(f.nameLen));
     h = (h * 33 + '\t') * file.power + file.sum;
-    h = HashDJB2Bytes(h, rest, static_cast<size_t>(p - rest));
-    f.bucket = h & 0xFFu;
+    f.bucket = HashDJB2Low8(h, rest, static_cast<size_t>(p - rest));
     return f;
 }
 

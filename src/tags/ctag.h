@@ -39,3 +39,13 @@ inline const char *CtagText(const Ctag *tag)
 {
     return reinterpret_cast<const char *>(tag + 1);
 }
+
+// Eight bytes of the entry's text from byte at on (at less than the text's
+// length), as stored: those past the text are whatever follows it. The set
+// keeps room after every entry for this.
+inline uint64_t CtagWordAt(const Ctag *tag, int at)
+{
+    uint64_t w;
+    __builtin_memcpy(&w, CtagText(tag) + at, 8);
+    return w;
+}

@@ -156,7 +156,9 @@ bool GrowIndex(size_t more)
 Ctag *NewEntry(size_t textLen, uint32_t *id)
 {
     size_t bytes = EntryBytes(textLen);
-    if (numBlocks == 0 || (numBlocks == 1 ? kFirstBlockBytes : kBlockBytes) - blockUsed[numBlocks - 1] < bytes) {
+    // The last eight bytes of a block stay free, so that eight bytes may be
+    // read from anywhere in an entry's text (see CtagWordAt).
+    if (numBlocks == 0 || (numBlocks == 1 ? kFirstBlockBytes : kBlockBytes) - 8 - blockUsed[numBlocks - 1] < bytes) {
         if (numBlocks == kMaxBlocks)
             return nullptr;
         void *block = numBlocks == 0 ? malloc(kFirstBlockBytes) : AllocLarge(kBlockBytes);
@@ -277,6 +279,39 @@ uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n)
     for (; i < n; ++i)
         h = h * 33 + c(i);
     return h;
+}
+
+unsigned HashDJB2Low8(unsigned h, const char *text, size_t n)
+{
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    // Eight characters, the first in the lowest byte, as what they add.
+    auto add8 = [](uint64_t w) {
+        uint64_t even = w & kLanes;         // c0, c2, c4, c6 in 16-bit lanes
+        uint64_t odd = (w >> 8) & kLanes;  // c1, c3, c5, c7
+        // Top lanes of the products: sums that never carry out of a lane.
+        uint64_t sum = ((even + odd) * 0x0001000100010001ull) >> 48;
+        uint64_t weighted = ((even * 0x0007000500030001ull) >> 48) + ((odd * 0x0006000400020000ull) >> 48);
+        return static_cast<unsigned>(sum + 32 * weighted);
+    };
+    auto load8 = [text](size_t at) {
+        uint64_t w;
+        memcpy(&w, text + at, 8);
+        return w;
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        h += add8(load8(i));
+    size_t rest = n - i;
+    if (rest && n >= 8) {
+        // The last eight characters, those already taken cleared: r
+        // characters in the last r places add sum(c_i * 33^(r-1-i)).
+        uint64_t w = load8(n - 8) & (~uint64_t{0} << (8 * (8 - rest)));
+        h = h * (1 + 32 * static_cast<unsigned>(rest)) + add8(w);
+    } else {
+        for (; i < n; ++i)
+            h = h * 33 + static_cast<unsigned char>(text[i]);
+    }
+    return h & 0xFFu;
 }
 
 void PrefetchCtag(uint64_t hash)

@@ -25,6 +25,11 @@ uint32_t HashDJB2(const char *text);
 // HashDJB2(t) is HashDJB2Bytes(5381, t, strlen(t)).
 uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n);
 
+// The low eight bits of HashDJB2Bytes(h, text, n), eight characters a step.
+// Modulo 256, 33^k is 1 + 32k, so 33^8 is 1 and eight characters add
+// sum(c) + 32 * sum((7 - i) * c_i), which a few multiplications give.
+unsigned HashDJB2Low8(unsigned h, const char *text, size_t n);
+
 // Byte order of the two entries' names, a proper prefix first; 0 when equal.
 int CmpCtagNames(const Ctag *a, const Ctag *b);
 

@@ -12,11 +12,19 @@ namespace {
 // hold no zero byte, so the zero padding sorts a shorter name first.
 uint64_t NamePrefixAt(const Ctag *tag, int depth)
 {
+    int avail = tag->nameLen - depth;
+    if (avail <= 0)
+        return 0;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t prefix = __builtin_bswap64(CtagWordAt(tag, depth));
+    return avail >= 8 ? prefix : prefix & (~uint64_t{0} << (8 * (8 - avail)));
+#else
     const auto *text = reinterpret_cast<const unsigned char *>(CtagText(tag));
     uint64_t prefix = 0;
-    for (int i = 0; i < 8 && depth + i < tag->nameLen; ++i)
+    for (int i = 0; i < 8 && i < avail; ++i)
         prefix |= static_cast<uint64_t>(text[depth + i]) << (56 - 8 * i);
     return prefix;
+#endif
 }
 
 // Whether entry a stands before entry b in the gathered list (see

@@ -40,6 +40,28 @@ TEST(HashDJB2, KnownValuesWithSignedCharacters)
     EXPECT_EQ(HashDJB2(std::string("a\0b", 3).c_str()), HashDJB2("a"));
 }
 
+TEST(HashDJB2, LowEightBitsMatchTheFullHash)
+{
+    // Every length around the eight-character steps, every byte value,
+    // and hashes carried on from any value.
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 200; ++round)
+        for (size_t len = 0; len <= 40; ++len) {
+            std::string text(len, '\0');
+            for (char &c : text)
+                c = static_cast<char>(next());
+            auto h = static_cast<uint32_t>(next());
+            ASSERT_EQ(HashDJB2Low8(h, text.data(), len), HashDJB2Bytes(h, text.data(), len) & 0xFF)
+                << "length " << len << ", round " << round;
+        }
+}
+
 TEST_F(CtagSet, ExactDuplicatesAreDroppedAndVariantsKept)
 {
     Add("Main\tmain.asm\t9;\"\tf");
