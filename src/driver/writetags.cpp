@@ -65,7 +65,7 @@ bool WriteLines(FILE *f, CtagList list)
     for (size_t i = 0; i < list.count && ok; ++i) {
 #if defined(__GNUC__)
         if (i + kAhead < list.count)
-            __builtin_prefetch(CtagById(list.refs[i + kAhead].id));
+            PrefetchCtagRef(CtagById(list.refs[i + kAhead].id), list.refs[i + kAhead].nameLen);
 #endif
         if (sizeof buffer - used < kMaxCtagLineLen + 1) {
             ok = fwrite(buffer, 1, used, f) == used;

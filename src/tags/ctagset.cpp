@@ -392,12 +392,20 @@ int32_t FormatCtag(const Ctag *tag, char *out)
         memcpy(out, CtagText(tag), tag->lineLen);
         return static_cast<int32_t>(tag->lineLen);
     }
+    // Names are short: copied a word at a time, the last word reaching past
+    // the name into room that the next part overwrites (out has room for
+    // the longest line, and both sources have room to be read past).
+    auto copyWords = [](char *to, const char *from, size_t n) {
+        for (size_t k = 0; k < n; k += 8)
+            memcpy(to + k, from + k, 8);
+    };
     char *p = out;
-    memcpy(p, CtagText(tag), tag->nameLen);
+    copyWords(p, CtagText(tag), tag->nameLen);
     p += tag->nameLen;
     *p++ = '\t';
-    size_t fileLen = FileNameLen(tag->fileId);
-    memcpy(p, FileNameText(tag->fileId), fileLen);
+    size_t fileLen;
+    const char *file = FileNameText(tag->fileId, &fileLen);
+    copyWords(p, file, fileLen);
     p += fileLen;
     *p++ = '\t';
     p = FormatLineNo(p, tag->lineNo);

@@ -70,7 +70,7 @@ uint64_t HashCtagLine(const char *text, int32_t n);
 char *FormatLineNo(char *p, int32_t lineNo);
 
 // Writes the entry's line (at most kMaxCtagLineLen bytes, no line end) to
-// out and returns its length.
+// out, which has room for kMaxCtagLineLen bytes, and returns its length.
 int32_t FormatCtag(const Ctag *tag, char *out);
 
 // Entries by id, and every id in add order: FirstCtagId, then NextCtagId

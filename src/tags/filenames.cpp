@@ -58,7 +58,8 @@ const char *CopyText(const char *name, size_t len)
 {
     if (!chunks || chunks->size - chunks->used < len) {
         size_t size = len > kChunkBytes ? len : kChunkBytes;
-        auto *chunk = static_cast<TextChunk *>(malloc(offsetof(TextChunk, bytes) + size));
+        // Eight bytes to spare after the last text.
+        auto *chunk = static_cast<TextChunk *>(malloc(offsetof(TextChunk, bytes) + size + 8));
         if (!chunk)
             return nullptr;
         chunk->next = chunks;
@@ -108,14 +109,10 @@ const char *InternFileName(const char *name, size_t len, uint32_t *id)
     return nullptr;
 }
 
-const char *FileNameText(uint32_t id)
+const char *FileNameText(uint32_t id, size_t *len)
 {
+    *len = names[id].len;
     return names[id].text;
-}
-
-size_t FileNameLen(uint32_t id)
-{
-    return names[id].len;
 }
 
 void ClearFileNames()

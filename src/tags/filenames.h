@@ -12,9 +12,9 @@
 // Returns none, or kOutOfMemory.
 const char *InternFileName(const char *name, size_t len, uint32_t *id);
 
-// The stored text (not zero-terminated) and its length.
-const char *FileNameText(uint32_t id);
-size_t FileNameLen(uint32_t id);
+// The stored text (not zero-terminated) and its length. Eight bytes may be
+// read from any place in the text: there is room after every one.
+const char *FileNameText(uint32_t id, size_t *len);
 
 // Forgets every name; ids become invalid.
 void ClearFileNames();

@@ -126,7 +126,7 @@ void SortEqualPrefixRuns(CtagRef *refs, size_t count, int depth, CtagRef *scratc
 #if defined(__GNUC__)
         for (size_t limit = end + kAhead < count ? end + kAhead : count; fetched < limit; ++fetched)
             if (inRun(fetched))
-                __builtin_prefetch(CtagById(refs[fetched].id));
+                PrefetchCtagRef(CtagById(refs[fetched].id), refs[fetched].nameLen);
 #endif
         if (end - start < 2)
             continue;

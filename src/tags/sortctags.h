@@ -29,6 +29,19 @@ struct CtagRef {
     uint32_t nameLen;
 };
 
+// Asks for the entry's header and name to be fetched into the cache: two
+// cache lines where they cross from one into the next.
+inline void PrefetchCtagRef(const Ctag *tag, uint32_t nameLen)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(tag);
+    __builtin_prefetch(reinterpret_cast<const char *>(tag + 1) + nameLen - 1);
+#else
+    (void)tag;
+    (void)nameLen;
+#endif
+}
+
 struct CtagList {
     CtagRef *refs;
     size_t count;
