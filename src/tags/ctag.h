@@ -49,3 +49,23 @@ inline uint64_t CtagWordAt(const Ctag *tag, int at)
     __builtin_memcpy(&w, CtagText(tag) + at, 8);
     return w;
 }
+
+// Name bytes depth to depth + 7 as one number that orders like them
+// (big-endian, zero after the name's end). Names hold no zero byte, so two
+// names whose numbers differ compare as their numbers do.
+inline uint64_t CtagNamePrefix(const Ctag *tag, int depth)
+{
+    int avail = tag->nameLen - depth;
+    if (avail <= 0)
+        return 0;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t prefix = __builtin_bswap64(CtagWordAt(tag, depth));
+    return avail >= 8 ? prefix : prefix & (~uint64_t{0} << (8 * (8 - avail)));
+#else
+    const auto *text = reinterpret_cast<const unsigned char *>(CtagText(tag));
+    uint64_t prefix = 0;
+    for (int i = 0; i < 8 && i < avail; ++i)
+        prefix |= static_cast<uint64_t>(text[depth + i]) << (56 - 8 * i);
+    return prefix;
+#endif
+}

@@ -11,7 +11,7 @@ namespace {
 // Entries are carved out of blocks of 8 MiB: one allocation per block, not
 // per line, and lines added together stay together in memory. An id is the
 // block number and the entry's offset in 8-byte units.
-constexpr int kOffsetBits = 20;
+constexpr int kOffsetBits = kCtagOffsetBits;
 constexpr size_t kUnit = 8;
 constexpr size_t kBlockBytes = kUnit << kOffsetBits;
 constexpr size_t kMaxBlocks = size_t{1} << (32 - kOffsetBits);
@@ -20,7 +20,6 @@ constexpr size_t kMaxBlocks = size_t{1} << (32 - kOffsetBits);
 // touches little memory; later blocks take huge pages.
 constexpr size_t kFirstBlockBytes = size_t{1} << 20;
 
-unsigned char *blockData[kMaxBlocks];
 size_t blockUsed[kMaxBlocks];
 size_t numBlocks;
 size_t numEntries;
@@ -37,7 +36,7 @@ size_t TextLen(const Ctag *tag)
 
 Ctag *EntryAt(uint32_t id)
 {
-    return reinterpret_cast<Ctag *>(blockData[id >> kOffsetBits] + (id & ((1u << kOffsetBits) - 1)) * kUnit);
+    return reinterpret_cast<Ctag *>(ctagBlocks[id >> kOffsetBits] + (id & ((1u << kOffsetBits) - 1)) * kUnit);
 }
 
 // Open addressing with linear probing. A slot holds the high 32 bits of the
@@ -55,7 +54,9 @@ size_t HomeSlot(uint64_t slotOrHash, int bits)
 }
 
 // Id + 1 of the greatest name added to each bucket so far; 0 while empty.
+// With its name's first eight bytes, which settle most comparisons.
 uint32_t bucketMax[kNumBuckets];
+uint64_t bucketMaxPrefix[kNumBuckets];
 
 uint64_t Mix(uint64_t h)
 {
@@ -79,6 +80,8 @@ uint64_t EntryHash(const Ctag *tag)
 }
 
 }  // namespace
+
+unsigned char *ctagBlocks[kMaxBlocks];
 
 uint64_t HashCtagLine(const char *text, int32_t n)
 {
@@ -164,13 +167,13 @@ Ctag *NewEntry(size_t textLen, uint32_t *id)
         void *block = numBlocks == 0 ? malloc(kFirstBlockBytes) : AllocLarge(kBlockBytes);
         if (!block)
             return nullptr;
-        blockData[numBlocks] = static_cast<unsigned char *>(block);
+        ctagBlocks[numBlocks] = static_cast<unsigned char *>(block);
         blockUsed[numBlocks] = 0;
         ++numBlocks;
     }
     size_t b = numBlocks - 1;
     *id = static_cast<uint32_t>((b << kOffsetBits) | (blockUsed[b] / kUnit));
-    auto *tag = reinterpret_cast<Ctag *>(blockData[b] + blockUsed[b]);
+    auto *tag = reinterpret_cast<Ctag *>(ctagBlocks[b] + blockUsed[b]);
     blockUsed[b] += bytes;
     return tag;
 }
@@ -196,8 +199,12 @@ const char *AddEntry(uint64_t hash, unsigned bucket, size_t textLen, Same same, 
         return kOutOfMemory;
     fill(tag);
     tag->bucket = static_cast<uint8_t>(bucket);
-    if (!bucketMax[bucket] || CmpCtagNames(tag, EntryAt(bucketMax[bucket] - 1)) > 0)
+    uint64_t prefix = CtagNamePrefix(tag, 0);
+    if (!bucketMax[bucket] || prefix > bucketMaxPrefix[bucket] ||
+        (prefix == bucketMaxPrefix[bucket] && CmpCtagNames(tag, EntryAt(bucketMax[bucket] - 1)) > 0)) {
         bucketMax[bucket] = id + 1;
+        bucketMaxPrefix[bucket] = prefix;
+    }
     tag->runMax = bucketMax[bucket] - 1;
 
     ++numEntries;
@@ -279,39 +286,6 @@ uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n)
     for (; i < n; ++i)
         h = h * 33 + c(i);
     return h;
-}
-
-unsigned HashDJB2Low8(unsigned h, const char *text, size_t n)
-{
-    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    // Eight characters, the first in the lowest byte, as what they add.
-    auto add8 = [](uint64_t w) {
-        uint64_t even = w & kLanes;         // c0, c2, c4, c6 in 16-bit lanes
-        uint64_t odd = (w >> 8) & kLanes;  // c1, c3, c5, c7
-        // Top lanes of the products: sums that never carry out of a lane.
-        uint64_t sum = ((even + odd) * 0x0001000100010001ull) >> 48;
-        uint64_t weighted = ((even * 0x0007000500030001ull) >> 48) + ((odd * 0x0006000400020000ull) >> 48);
-        return static_cast<unsigned>(sum + 32 * weighted);
-    };
-    auto load8 = [text](size_t at) {
-        uint64_t w;
-        memcpy(&w, text + at, 8);
-        return w;
-    };
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        h += add8(load8(i));
-    size_t rest = n - i;
-    if (rest && n >= 8) {
-        // The last eight characters, those already taken cleared: r
-        // characters in the last r places add sum(c_i * 33^(r-1-i)).
-        uint64_t w = load8(n - 8) & (~uint64_t{0} << (8 * (8 - rest)));
-        h = h * (1 + 32 * static_cast<unsigned>(rest)) + add8(w);
-    } else {
-        for (; i < n; ++i)
-            h = h * 33 + static_cast<unsigned char>(text[i]);
-    }
-    return h & 0xFFu;
 }
 
 void PrefetchCtag(uint64_t hash)
@@ -426,11 +400,6 @@ size_t NumCtags()
     return numEntries;
 }
 
-const Ctag *CtagById(uint32_t id)
-{
-    return EntryAt(id);
-}
-
 uint32_t FirstCtagId()
 {
     return numEntries ? 0 : kNoCtag;
@@ -457,7 +426,7 @@ void ClearCtags()
 {
     CloseCtagIndex();
     for (size_t b = 0; b < numBlocks; ++b)
-        free(blockData[b]);
+        free(ctagBlocks[b]);
     numBlocks = 0;
     numEntries = 0;
     for (uint32_t &max : bucketMax)

@@ -28,7 +28,38 @@ uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n);
 // The low eight bits of HashDJB2Bytes(h, text, n), eight characters a step.
 // Modulo 256, 33^k is 1 + 32k, so 33^8 is 1 and eight characters add
 // sum(c) + 32 * sum((7 - i) * c_i), which a few multiplications give.
-unsigned HashDJB2Low8(unsigned h, const char *text, size_t n);
+inline unsigned HashDJB2Low8(unsigned h, const char *text, size_t n)
+{
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    // Eight characters, the first in the lowest byte, as what they add.
+    auto add8 = [](uint64_t w) {
+        uint64_t even = w & kLanes;         // c0, c2, c4, c6 in 16-bit lanes
+        uint64_t odd = (w >> 8) & kLanes;  // c1, c3, c5, c7
+        // Top lanes of the products: sums that never carry out of a lane.
+        uint64_t sum = ((even + odd) * 0x0001000100010001ull) >> 48;
+        uint64_t weighted = ((even * 0x0007000500030001ull) >> 48) + ((odd * 0x0006000400020000ull) >> 48);
+        return static_cast<unsigned>(sum + 32 * weighted);
+    };
+    auto load8 = [text](size_t at) {
+        uint64_t w;
+        __builtin_memcpy(&w, text + at, 8);
+        return w;
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        h += add8(load8(i));
+    size_t rest = n - i;
+    if (rest && n >= 8) {
+        // The last eight characters, those already taken cleared: r
+        // characters in the last r places add sum(c_i * 33^(r-1-i)).
+        uint64_t w = load8(n - 8) & (~uint64_t{0} << (8 * (8 - rest)));
+        h = h * (1 + 32 * static_cast<unsigned>(rest)) + add8(w);
+    } else {
+        for (; i < n; ++i)
+            h = h * 33 + static_cast<unsigned char>(text[i]);
+    }
+    return h & 0xFFu;
+}
 
 // Byte order of the two entries' names, a proper prefix first; 0 when equal.
 int CmpCtagNames(const Ctag *a, const Ctag *b);
@@ -77,7 +108,15 @@ int32_t FormatCtag(const Ctag *tag, char *out);
 // until it gives kNoCtag.
 constexpr uint32_t kNoCtag = 0xFFFFFFFFu;
 size_t NumCtags();
-const Ctag *CtagById(uint32_t id);
+// An id is the number of the arena block holding the entry and the
+// entry's offset in it in 8-byte units.
+constexpr int kCtagOffsetBits = 20;
+extern unsigned char *ctagBlocks[];
+inline const Ctag *CtagById(uint32_t id)
+{
+    return reinterpret_cast<const Ctag *>(ctagBlocks[id >> kCtagOffsetBits] +
+                                          (id & ((1u << kCtagOffsetBits) - 1)) * 8);
+}
 uint32_t FirstCtagId();
 uint32_t NextCtagId(uint32_t id);
 

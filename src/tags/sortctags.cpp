@@ -8,25 +8,6 @@
 
 namespace {
 
-// Name bytes depth to depth + 7 as one number that orders like them. Names
-// hold no zero byte, so the zero padding sorts a shorter name first.
-uint64_t NamePrefixAt(const Ctag *tag, int depth)
-{
-    int avail = tag->nameLen - depth;
-    if (avail <= 0)
-        return 0;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t prefix = __builtin_bswap64(CtagWordAt(tag, depth));
-    return avail >= 8 ? prefix : prefix & (~uint64_t{0} << (8 * (8 - avail)));
-#else
-    const auto *text = reinterpret_cast<const unsigned char *>(CtagText(tag));
-    uint64_t prefix = 0;
-    for (int i = 0; i < 8 && i < avail; ++i)
-        prefix |= static_cast<uint64_t>(text[depth + i]) << (56 - 8 * i);
-    return prefix;
-#endif
-}
-
 // Whether entry a stands before entry b in the gathered list (see
 // sortctags.h). Ids grow in add order.
 bool GatheredBefore(uint32_t a, uint32_t b)
@@ -137,7 +118,7 @@ void SortEqualPrefixRuns(CtagRef *refs, size_t count, int depth, CtagRef *scratc
             continue;
         }
         for (size_t i = start; i < end; ++i)
-            refs[i].prefix = NamePrefixAt(CtagById(refs[i].id), depth + 8);
+            refs[i].prefix = CtagNamePrefix(CtagById(refs[i].id), depth + 8);
         SortFromDepth(refs + start, end - start, depth + 8, scratch);
     }
 }
@@ -236,7 +217,7 @@ CtagList GatherCtags()
     size_t i = 0;
     for (uint32_t id = FirstCtagId(); id != kNoCtag; id = NextCtagId(id)) {
         const Ctag *tag = CtagById(id);
-        list.refs[i++] = CtagRef{NamePrefixAt(tag, 0), id, tag->nameLen};
+        list.refs[i++] = CtagRef{CtagNamePrefix(tag, 0), id, tag->nameLen};
     }
     return list;
 }
