@@ -4,7 +4,9 @@
 #   bench/run.sh [RUNS]        (default 5 runs per measurement, medians)
 #
 # Object files are generated once into build-bench/data (deterministic).
-# For each set it prints the median wall time of
+# For each set it prints the median wall time of the three commands below,
+# run in turns (each round runs each once, so that the ratios compare runs
+# made under the same conditions of the machine):
 #   quillmark -f OUT OBJECTS
 #   cat OBJECTS > /dev/null
 #   LC_ALL=C sort -u --parallel=1 OUT > /dev/null   (over the written lines)
@@ -44,9 +46,14 @@ measure() {  # NAME OBJECTS...
     local name=$1
     shift
     local out=$data/$(printf %s "$name" | tr -c "A-Za-z0-9" _).tags
-    read -r qt qrss < <("$timecmd" "$runs" "$qm" -f "$out" "$@")
-    read -r ct _ < <("$timecmd" "$runs" cat "$@")
-    read -r st _ < <(LC_ALL=C "$timecmd" "$runs" sort -u --parallel=1 "$out")
+    # The tags file is written once first, so that sort has its lines and
+    # every timed run replaces an existing file, as a rebuild does.
+    "$qm" -f "$out" "$@"
+    local times
+    # LC_ALL=C is for sort's byte order; the other two do not look at it.
+    times=$(LC_ALL=C "$timecmd" "$runs" "$qm" -f "$out" "$@" -- cat "$@" -- sort -u --parallel=1 "$out")
+    local qt qrss ct st
+    { read -r qt qrss; read -r ct _; read -r st _; } <<<"$times"
     local lines bytes
     lines=$(wc -l < "$out")
     bytes=$(wc -c < "$out")

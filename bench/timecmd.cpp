@@ -1,9 +1,12 @@
-// Runs a command several times and prints the median wall time in seconds
-// and the largest peak resident set size in KiB:
+// Runs commands several times, taking turns, and prints for each command
+// (one line each, in order) the median wall time in seconds and the
+// largest peak resident set size in KiB:
 //
-//   timecmd RUNS COMMAND [ARGS...]
+//   timecmd RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
 //
-// The command's standard output goes to /dev/null.
+// Taking turns means that each round runs every command once, so that
+// commands compared with each other meet the same state of the machine.
+// Standard output goes to /dev/null.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,40 +15,77 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+namespace {
+
+struct Command {
+    std::vector<char *> argv;  // ends with a null pointer
+    std::vector<double> times;
+    long maxRss = 0;
+};
+
+// Runs the command once; false when it could not run or failed.
+bool RunOnce(Command &c)
+{
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execvp(c.argv[0], c.argv.data());
+        _exit(127);
+    }
+    int status;
+    rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    c.times.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
+    c.maxRss = std::max(c.maxRss, usage.ru_maxrss);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: timecmd RUNS COMMAND [ARGS...]\n");
+    if (argc < 3 || atoi(argv[1]) < 1) {
+        fprintf(stderr, "usage: timecmd RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...\n");
         return 2;
     }
     int runs = atoi(argv[1]);
-    std::vector<double> times;
-    long maxRss = 0;
-    for (int r = 0; r < runs; ++r) {
-        timespec start, end;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execvp(argv[2], argv + 2);
-            _exit(127);
+    std::vector<Command> commands(1);
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "--") == 0) {
+            commands.emplace_back();
+            continue;
         }
-        int status;
-        rusage usage;
-        wait4(pid, &status, 0, &usage);
-        clock_gettime(CLOCK_MONOTONIC, &end);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            fprintf(stderr, "timecmd: %s failed\n", argv[2]);
-            return 1;
-        }
-        times.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
-        maxRss = std::max(maxRss, usage.ru_maxrss);
+        commands.back().argv.push_back(argv[i]);
     }
-    std::sort(times.begin(), times.end());
-    printf("%.6f %ld\n", times[times.size() / 2], maxRss);
+    for (Command &c : commands) {
+        if (c.argv.empty()) {
+            fprintf(stderr, "timecmd: empty command\n");
+            return 2;
+        }
+        c.argv.push_back(nullptr);
+    }
+    for (int r = 0; r < runs; ++r)
+        for (Command &c : commands)
+            if (!RunOnce(c)) {
+                fprintf(stderr, "timecmd: %s failed\n", c.argv[0]);
+                return 1;
+            }
+    for (Command &c : commands) {
+        std::sort(c.times.begin(), c.times.end());
+        printf("%.6f %ld\n", c.times[c.times.size() / 2], c.maxRss);
+    }
     return 0;
 }
