@@ -70,6 +70,25 @@ TEST_F(WriteTags, PipeIsWrittenInPlace)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST_F(WriteTags, ObjectFromAPipeIsReadWhole)
+{
+    // Objects can come through a FIFO (or a shell's process substitution):
+    // every byte reaches the reader, beside a regular object file.
+    ASSERT_EQ(mkfifo(Path("b.fifo").c_str(), 0644), 0);
+    std::thread writer([&] {
+        std::ofstream out(Path("b.fifo"), std::ios::binary);
+        out << SmallObject("b.asm");
+    });
+    auto r = Run({"a.o", "b.fifo"});
+    writer.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    Put("b.o", SmallObject("b.asm"));
+    auto both = Run({"-f", "both.tags", "a.o", "b.o"});
+    ASSERT_EQ(both.status, 0);
+    EXPECT_EQ(Get("tags"), Get("both.tags"));
+}
+
 TEST_F(WriteTags, SymbolicLinkStaysALink)
 {
     ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
