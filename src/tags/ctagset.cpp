@@ -346,18 +346,43 @@ const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
         });
 }
 
+namespace {
+
+// "00" to "99", so that digits go out two at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+}  // namespace
+
 char *FormatLineNo(char *p, int32_t lineNo)
 {
-    char digits[10];
-    int n = 0;
     auto v = static_cast<uint32_t>(lineNo);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n)
-        *p++ = digits[--n];
-    return p;
+    int digits = 1;
+    for (uint32_t bound = 10; digits < 10 && v >= bound; bound *= 10)
+        ++digits;
+    char *end = p + digits;
+    char *at = end;
+    while (v >= 100) {
+        at -= 2;
+        memcpy(at, kDigitPairs.text + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        at -= 2;
+        memcpy(at, kDigitPairs.text + 2 * v, 2);
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 int32_t FormatCtag(const Ctag *tag, char *out)

@@ -62,6 +62,22 @@ TEST(HashDJB2, LowEightBitsMatchTheFullHash)
         }
 }
 
+TEST(FormatLineNo, DecimalDigitsAtEveryLength)
+{
+    std::vector<int32_t> values = {0, 2147483647, 2147483646, 1000000000, 999999999};
+    for (int64_t p = 1; p <= 1000000000; p *= 10)
+        for (int64_t d : {-1, 0, 1})
+            if (p + d >= 0)
+                values.push_back(static_cast<int32_t>(p + d));
+    for (int32_t v = 0; v < 1000; v += 7)
+        values.push_back(v);
+    for (int32_t v : values) {
+        char buf[16];
+        char *end = FormatLineNo(buf, v);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(end - buf)), std::to_string(v));
+    }
+}
+
 TEST_F(CtagSet, ExactDuplicatesAreDroppedAndVariantsKept)
 {
     Add("Main\tmain.asm\t9;\"\tf");
