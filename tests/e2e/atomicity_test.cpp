@@ -36,22 +36,6 @@ void PutLargeObjects(const E2E &t, const std::function<void(const std::string &,
     }
 }
 
-// Objects whose lines take far more than 8 MiB in memory: 200-character
-// names, 8,192 to an object so that one object's names stay small.
-std::vector<std::string> PutLongNameObjects(const std::function<void(const std::string &, const std::string &)> &put)
-{
-    std::vector<std::string> names;
-    for (int k = 0; k < 8; ++k) {
-        Obj obj;
-        obj.nodes = {File("long.asm")};
-        for (int i = 0; i < 8192; ++i)
-            obj.syms.push_back(Constant(std::string(200, static_cast<char>('a' + k)).append(std::to_string(i)), 0, i));
-        names.push_back(std::string("long").append(std::to_string(k)).append(".o"));
-        put(names.back(), obj.Bytes());
-    }
-    return names;
-}
-
 void AsUnprivileged()
 {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
@@ -130,7 +114,7 @@ TEST_F(Atomicity, EveryFailureLeavesTheTagsFileAsItWas)
     std::string cut = SmallObject();
     Put("cut.o", cut.substr(0, cut.size() - 8));
     PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 2);
-    PutLongNameObjects([this](const std::string &n, const std::string &b) { Put(n, b); });
+    PutLongNameObjects("long");
     ASSERT_EQ(mkdir(Path("ro").c_str(), 0755), 0);
     if (limitsWork) {
         FindSmallRunAddressSpace();

@@ -48,15 +48,7 @@ TEST_F(Limits, OutOfMemoryForTagEntries)
     // Eight objects of 8,192 lines with 200-character names: about 14 MiB
     // of entries, far more than 8 MiB, while one object's names take under
     // 2 MiB of the string pool.
-    std::vector<std::string> objects;
-    for (int k = 0; k < 8; ++k) {
-        Obj obj;
-        obj.nodes = {File("many.asm")};
-        for (int i = 0; i < 8192; ++i)
-            obj.syms.push_back(Constant(std::string(200, static_cast<char>('a' + k)).append(std::to_string(i)), 0, i));
-        objects.push_back(std::string("many").append(std::to_string(k)).append(".o"));
-        Put(objects.back(), obj.Bytes());
-    }
+    std::vector<std::string> objects = PutLongNameObjects("many");
     Put("tags", "Old\told.asm\t1;\"\td\n");
 
     auto r = RunLimited(objects, base + 8 * kMiB);

@@ -18,6 +18,11 @@ protected:
     bool Has(const std::string &name) const { return testenv::Exists(Path(name)); }
     std::vector<std::string> Listing() const { return testenv::ListDir(dir.path()); }
 
+    // Eight objects PREFIX0.o to PREFIX7.o (their names are returned) whose
+    // tag lines take about 14 MiB in memory: 8,192 lines of 200-character
+    // names each, so that one object's names stay small in the string pool.
+    std::vector<std::string> PutLongNameObjects(const std::string &prefix) const;
+
     testenv::Result Run(const std::vector<std::string> &args, testenv::RunOptions opts = {}) const
     {
         if (opts.cwd.empty())
