@@ -12,9 +12,10 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 
+// Blocks of a huge page or more are whole huge pages.
 size_t Rounded(size_t bytes)
 {
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    return bytes < kHugePage ? bytes : (bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
 
 // The two largest blocks given back, with their rounded sizes.
@@ -41,9 +42,10 @@ void *TakeKept(size_t bytes)
 
 }  // namespace
 
-// Below this a request is left to malloc; between it and a huge page a
-// kept block serves when there is one, since its pages are there already.
-constexpr size_t kKeptMin = size_t{256} << 10;
+// Below this a request is left to malloc, and a block given back is freed.
+// From it on a kept block serves when there is one, since its pages are
+// there already: a small run's index, say, becomes its sort array.
+constexpr size_t kKeptMin = size_t{64} << 10;
 
 void *AllocLarge(size_t bytes)
 {
@@ -63,8 +65,12 @@ void *AllocLarge(size_t bytes)
 
 void *AllocLargeZeroed(size_t bytes)
 {
-    if (bytes < kHugePage)
+    if (bytes < kHugePage) {
+        if (bytes >= kKeptMin)
+            if (void *p = TakeKept(bytes))
+                return memset(p, 0, bytes);
         return calloc(1, bytes);
+    }
     // Clearing memory that is already there costs little next to a page
     // fault, and a block on huge pages takes a fault per 2 MiB instead of
     // one per 4 KiB: clear it rather than take calloc's fresh pages.
@@ -76,7 +82,7 @@ void FreeLarge(void *block, size_t bytes)
 {
     if (!block)
         return;
-    if (bytes < kHugePage) {
+    if (bytes < kKeptMin) {
         free(block);
         return;
     }
