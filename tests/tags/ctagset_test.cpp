@@ -187,6 +187,11 @@ TEST_F(CtagSet, AddingAfterTheIndexWasClosedStillFindsDuplicates)
     Add("A\ta.asm\t1;\"\td");
     Add("B\tb.asm\t1;\"\td");
     EXPECT_EQ(NumCtags(), 2u);
+    // Lines kept as text are found again the same way.
+    Add("C\tc.asm\t/^C:/");
+    CloseCtagIndex();
+    Add("C\tc.asm\t/^C:/");
+    EXPECT_EQ(NumCtags(), 3u);
 }
 
 }  // namespace
