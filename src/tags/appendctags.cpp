@@ -61,40 +61,73 @@ int32_t FieldEnd(const char *line, int32_t i, int32_t len)
     return i;
 }
 
-// Checks the first three fields of a line and adds it.
-const char *AddTagLine(const char *line, int32_t len)
+// Checks the first three fields of a line; sets *nameLen.
+const char *CheckTagLine(const char *line, int32_t len, int32_t *nameLen)
 {
-    int32_t nameLen = FieldEnd(line, 0, len);
-    for (int32_t i = 0; i < nameLen; ++i)
+    *nameLen = FieldEnd(line, 0, len);
+    for (int32_t i = 0; i < *nameLen; ++i)
         if (!IsPrintable(line[i]))
             return "Read invalid tag line";
-    int32_t fileStart = nameLen < len ? nameLen + 1 : len;
+    int32_t fileStart = *nameLen < len ? *nameLen + 1 : len;
     int32_t fileEnd = FieldEnd(line, fileStart, len);
     int32_t addrStart = fileEnd < len ? fileEnd + 1 : len;
     int32_t addrEnd = FieldEnd(line, addrStart, len);
     // What follows a third tab is not examined.
-    if (nameLen == 0 || fileEnd == fileStart || addrEnd == addrStart)
+    if (*nameLen == 0 || fileEnd == fileStart || addrEnd == addrStart)
         return "Read invalid tag line";
-    return AddCtag(line, len, nameLen);
+    return nullptr;
+}
+
+// Lines are added a batch at a time, as the lines of an object are: their
+// places in the set's index are fetched together first.
+constexpr int kBatch = 32;
+
+struct PendingLines {
+    char text[kBatch][kMaxTagLineLen + 1];
+    PreparedCtag prepared[kBatch];
+    int count;
+};
+
+const char *AddPending(PendingLines *p)
+{
+    for (int k = 0; k < p->count; ++k)
+        PrefetchCtag(p->prepared[k].hash);
+    for (int k = 0; k < p->count; ++k)
+        PrefetchCtagMatch(p->prepared[k].hash);
+    for (int k = 0; k < p->count; ++k)
+        if (const char *err = AddPreparedCtag(p->prepared[k]))
+            return err;
+    p->count = 0;
+    return nullptr;
 }
 
 }  // namespace
 
 const char *AppendCtagsFile(FILE *f)
 {
-    static char line[kMaxTagLineLen + 1];
-    int32_t len;
+    static PendingLines pending;
+    pending.count = 0;
     for (;;) {
+        char *line = pending.text[pending.count];
+        int32_t len;
         switch (ReadTagLine(f, line, &len)) {
         case kTagEnd:
-            return ferror(f) ? "I/O error reading tags file" : nullptr;
+            if (ferror(f))
+                return "I/O error reading tags file";
+            return AddPending(&pending);
         case kTagFailure:
             return "Unexpected end-of-file while reading tags";
         case kTagLine:
             if (len == 0)
                 continue;  // an empty line holds no tag
-            if (const char *err = AddTagLine(line, len))
+            int32_t nameLen;
+            if (const char *err = CheckTagLine(line, len, &nameLen))
                 return err;
+            if (const char *err = PrepareCtag(line, len, nameLen, &pending.prepared[pending.count]))
+                return err;
+            if (++pending.count == kBatch)
+                if (const char *err = AddPending(&pending))
+                    return err;
         }
     }
 }

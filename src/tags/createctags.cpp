@@ -81,6 +81,8 @@ const char *AddBatch(const CtagFields *batch, int count)
         PrefetchCtag(hashes[k]);
     }
     for (int k = 0; k < count; ++k)
+        PrefetchCtagMatch(hashes[k]);
+    for (int k = 0; k < count; ++k)
         if (const char *err = AddCtagFields(batch[k], hashes[k]))
             return err;
     return nullptr;

@@ -298,6 +298,19 @@ void PrefetchCtag(uint64_t hash)
 #endif
 }
 
+void PrefetchCtagMatch(uint64_t hash)
+{
+#if defined(__GNUC__)
+    if (!lineIndex)
+        return;
+    uint64_t slot = lineIndex[HomeSlot(hash, indexBits)];
+    if (slot && (slot & kTagMask) == (hash & kTagMask))
+        __builtin_prefetch(EntryAt(static_cast<uint32_t>(slot - 1)));
+#else
+    (void)hash;
+#endif
+}
+
 uint64_t HashCtagFields(const CtagFields &f)
 {
     return HashFields(f.name, static_cast<size_t>(f.nameLen), f.fileId, f.lineNo, f.kind);
@@ -321,29 +334,53 @@ const char *AddCtagFields(const CtagFields &f, uint64_t hash)
         });
 }
 
-const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
+const char *PrepareCtag(const char *line, int32_t lineLen, int32_t nameLen, PreparedCtag *out)
 {
-    unsigned bucket = HashDJB2(line) & 0xFFu;
-    auto len = static_cast<size_t>(lineLen);
-    CtagFields fields;
+    // The text's DJB2 ends at its first zero byte, as HashDJB2's does.
+    unsigned bucket = HashDJB2Low8(5381, line, strlen(line));
     const char *file;
     size_t fileLen;
-    if (ParseFields(line, len, static_cast<size_t>(nameLen), &fields, &file, &fileLen)) {
-        if (const char *err = InternFileName(file, fileLen, &fields.fileId))
+    out->isFields = ParseFields(line, static_cast<size_t>(lineLen), static_cast<size_t>(nameLen), &out->fields,
+                                &file, &fileLen);
+    if (out->isFields) {
+        if (const char *err = InternFileName(file, fileLen, &out->fields.fileId))
             return err;
-        fields.bucket = bucket;
-        return AddCtagFields(fields, HashCtagFields(fields));
+        out->fields.bucket = bucket;
+        out->hash = HashCtagFields(out->fields);
+    } else {
+        out->line = line;
+        out->lineLen = lineLen;
+        out->nameLen = nameLen;
+        out->bucket = bucket;
+        out->hash = HashCtagLine(line, lineLen);
     }
+    return nullptr;
+}
+
+const char *AddPreparedCtag(const PreparedCtag &p)
+{
+    if (p.isFields)
+        return AddCtagFields(p.fields, p.hash);
+    auto len = static_cast<size_t>(p.lineLen);
+    const char *line = p.line;
     return AddEntry(
-        HashCtagLine(line, lineLen), bucket, len,
+        p.hash, p.bucket, len,
         [&](const Ctag *tag) { return !tag->kind && tag->lineLen == len && memcmp(CtagText(tag), line, len) == 0; },
         [&](Ctag *tag) {
-            tag->nameLen = static_cast<uint16_t>(nameLen);
+            tag->nameLen = static_cast<uint16_t>(p.nameLen);
             tag->kind = 0;
             tag->lineLen = static_cast<uint32_t>(len);
             tag->lineNo = 0;
             memcpy(CtagText(tag), line, len);
         });
+}
+
+const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
+{
+    PreparedCtag p;
+    if (const char *err = PrepareCtag(line, lineLen, nameLen, &p))
+        return err;
+    return AddPreparedCtag(p);
 }
 
 namespace {

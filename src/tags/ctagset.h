@@ -83,10 +83,28 @@ struct CtagFields {
 };
 
 // Adding many lines in a row: hash each line first and prefetch its place
-// in the index, then add them, so that the index's cache misses overlap.
+// in the index, then (once those have arrived) the entry a line may
+// duplicate, then add them, so that the cache misses overlap.
 uint64_t HashCtagFields(const CtagFields &fields);
 void PrefetchCtag(uint64_t hash);
+void PrefetchCtagMatch(uint64_t hash);
 const char *AddCtagFields(const CtagFields &fields, uint64_t hash);
+
+// AddCtag in two steps, for adding a batch of lines the same way:
+// PrepareCtag works out how the line is kept and its hash (and may fail
+// with kOutOfMemory); AddPreparedCtag adds it. The line must stay as it is
+// until then.
+struct PreparedCtag {
+    bool isFields;
+    CtagFields fields;  // when isFields
+    const char *line;   // otherwise
+    int32_t lineLen;
+    int32_t nameLen;
+    unsigned bucket;
+    uint64_t hash;
+};
+const char *PrepareCtag(const char *line, int32_t lineLen, int32_t nameLen, PreparedCtag *out);
+const char *AddPreparedCtag(const PreparedCtag &prepared);
 
 // Makes room in the index for up to more new lines, so that it grows once
 // for a whole object file rather than step by step. Returns none, or
