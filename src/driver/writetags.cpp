@@ -1,6 +1,7 @@
 #include "driver/writetags.h"
 
 #include "tags/ctagset.h"
+#include "tags/largealloc.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,14 @@ std::string ResolveLinks(const char *path, bool *device)
 bool WriteLines(FILE *f, CtagList list)
 {
     // Lines are gathered into one buffer and handed over in large writes.
-    static char buffer[1 << 20];
+    // A small output takes a small buffer; a large one a block on a huge
+    // page, which costs one page fault where ordinary pages cost hundreds.
+    constexpr size_t kSmallBytes = size_t{256} << 10;
+    constexpr size_t kLargeBytes = size_t{2} << 20;
+    static char small[kSmallBytes];
+    void *large = list.count > kSmallBytes / 32 ? AllocLarge(kLargeBytes) : nullptr;
+    char *buffer = large ? static_cast<char *>(large) : small;
+    const size_t size = large ? kLargeBytes : kSmallBytes;
     size_t used = 0;
     bool ok = true;
     // Sorted order visits the entries all over memory: fetch some way
@@ -67,7 +75,7 @@ bool WriteLines(FILE *f, CtagList list)
         if (i + kAhead < list.count)
             PrefetchCtagRef(CtagById(list.refs[i + kAhead].id), list.refs[i + kAhead].nameLen);
 #endif
-        if (sizeof buffer - used < kMaxCtagLineLen + 1) {
+        if (size - used < kMaxCtagLineLen + 1) {
             ok = fwrite(buffer, 1, used, f) == used;
             used = 0;
         }
@@ -77,6 +85,7 @@ bool WriteLines(FILE *f, CtagList list)
     }
     if (ok && used)
         ok = fwrite(buffer, 1, used, f) == used;
+    FreeLarge(large, kLargeBytes);
     if (fflush(f) != 0 || ferror(f))
         ok = false;
     if (fclose(f) != 0)

@@ -18,7 +18,7 @@ constexpr size_t kMaxBlocks = size_t{1} << (32 - kOffsetBits);
 
 // The first block is smaller and on ordinary pages, so that a small run
 // touches little memory; later blocks take huge pages.
-constexpr size_t kFirstBlockBytes = size_t{1} << 20;
+constexpr size_t kFirstBlockBytes = size_t{256} << 10;
 
 size_t blockUsed[kMaxBlocks];
 size_t numBlocks;
