@@ -2,6 +2,7 @@
 // for every file: reading a file resets them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Each table holds up to this many entries: a count equal to it is valid.
@@ -62,3 +63,9 @@ extern int32_t numSections;
 extern FileNode nodes[kMaxTableEntries];
 extern Symbol symbols[kMaxTableEntries];
 extern Section sections[kMaxTableEntries];
+
+// Clear the first numNodes, numSymbols or numSections entries of their table
+// before a file's records are read into it.
+void ClearNodes();
+void ClearSymbols();
+void ClearSections();

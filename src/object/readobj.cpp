@@ -38,7 +38,7 @@ const char *ReadHeader(ObjStream *f)
 
 const char *ReadNodes(ObjStream *f)
 {
-    memset(nodes, 0, sizeof(FileNode) * static_cast<size_t>(numNodes));
+    ClearNodes();
     // The file lists the nodes from the highest index down.
     for (int32_t i = numNodes - 1; i >= 0; --i) {
         FileNode &node = nodes[i];
@@ -71,7 +71,7 @@ const char *ReadSymbols(ObjStream *f)
         return "Invalid number of symbols";
     if (numSymbols > kMaxTableEntries)
         return "Number of symbols too large";
-    memset(symbols, 0, sizeof(Symbol) * static_cast<size_t>(numSymbols));
+    ClearSymbols();
     for (int32_t i = 0; i < numSymbols; ++i) {
         Symbol &sym = symbols[i];
         size_t nameLen;
@@ -137,7 +137,7 @@ const char *ReadSections(ObjStream *f)
         return "Invalid number of sections";
     if (numSections > kMaxTableEntries)
         return "Number of sections too large";
-    memset(sections, 0, sizeof(Section) * static_cast<size_t>(numSections));
+    ClearSections();
     for (int32_t j = 0; j < numSections; ++j) {
         Section &sect = sections[j];
         sect.name = ReadStr(f);
