@@ -52,8 +52,9 @@ void SortRun(CtagRef *refs, size_t count, CtagRef *scratch, Cmp cmp)
     size_t half = SplitCtags(count);
     SortRun(refs, half, scratch, cmp);
     SortRun(refs + half, count - half, scratch, cmp);
-    // Already in order, as an appended tags file mostly is.
-    if (cmp(refs[half - 1], refs[half]) < 0)
+    // Already in order, as an appended tags file mostly is, or a run of
+    // equal prefixes (whose order is settled later) is.
+    if (!(cmp(refs[half], refs[half - 1]) < 0))
         return;
     memcpy(scratch, refs, half * sizeof(CtagRef));
     MergeCtags(scratch, half, refs + half, count - half, refs, cmp);
@@ -140,6 +141,12 @@ void SortPrefixBits(CtagRef *refs, size_t count, int top, int depth, CtagRef *sc
     size_t ends[256] = {};
     for (size_t i = 0; i < count; ++i)
         ++ends[digit(refs[i])];
+    // All alike in these bits, as names with a common start are: nothing
+    // to move, on to the next ones.
+    if (ends[digit(refs[0])] == count) {
+        SortPrefixBits(refs, count, shift, depth, scratch);
+        return;
+    }
     size_t next[256];  // next free place of each bucket
     size_t at = 0;
     for (size_t d = 0; d < 256; ++d) {
