@@ -22,10 +22,7 @@ int ReadObjects(int argc, char **argv, const Options &opts)
     size_t lines = 0;
     for (int i = opts.firstObject; i < argc; ++i)
         lines += MaxLinesOfObj(argv[i]);
-    if (const char *err = ReserveCtags(lines)) {
-        fprintf(stderr, "%s\n", err);
-        return 1;
-    }
+    ReserveCtags(lines);
     for (int i = opts.firstObject; i < argc; ++i) {
         if (const char *err = ReadObj(argv[i])) {
             fprintf(stderr, "Error reading object file %s: %s", argv[i], err);

@@ -94,8 +94,7 @@ const char *CreateCtags()
 {
     if (const char *err = PrepareFileNodes())
         return err;
-    if (const char *err = ReserveCtags(static_cast<size_t>(numSymbols)))
-        return err;
+    ReserveCtags(static_cast<size_t>(numSymbols));
     CtagFields batch[kBatch];
     int pending = 0;
     for (int32_t i = 0; i < numSymbols; ++i) {

@@ -450,11 +450,10 @@ int32_t FormatCtag(const Ctag *tag, char *out)
     return static_cast<int32_t>(p + 4 - out);
 }
 
-const char *ReserveCtags(size_t more)
+void ReserveCtags(size_t more)
 {
-    if (lineIndex && 2 * (numEntries + more) <= (size_t{1} << indexBits))
-        return nullptr;
-    return GrowIndex(more) ? nullptr : kOutOfMemory;
+    if (!lineIndex || 2 * (numEntries + more) > (size_t{1} << indexBits))
+        GrowIndex(more);
 }
 
 size_t NumCtags()

@@ -107,9 +107,9 @@ const char *PrepareCtag(const char *line, int32_t lineLen, int32_t nameLen, Prep
 const char *AddPreparedCtag(const PreparedCtag &prepared);
 
 // Makes room in the index for up to more new lines, so that it grows once
-// for a whole object file rather than step by step. Returns none, or
-// kOutOfMemory.
-const char *ReserveCtags(size_t more);
+// for many lines rather than step by step. Only a hint: when the memory
+// cannot be had, the index stays as it is and grows as lines come.
+void ReserveCtags(size_t more);
 
 // A hash of n bytes, for indexes.
 uint64_t HashCtagLine(const char *text, int32_t n);

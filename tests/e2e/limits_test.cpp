@@ -62,6 +62,26 @@ TEST_F(Limits, OutOfMemoryForTagEntries)
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(Limits, TheSameObjectManyTimesTakesNoMoreMemory)
+{
+    rlim_t base = Baseline();
+    ASSERT_NE(base, 0u);
+    // Sized from the headers alone, 64 copies of an object of 65,536 lines
+    // would ask for an index of 64 MiB; the lines are the same 65,536.
+    Obj obj;
+    obj.nodes = {File("same.asm")};
+    for (int i = 0; i < 65536; ++i)
+        obj.syms.push_back(Constant(std::string("S").append(std::to_string(i)), 0, i));
+    Put("same.o", obj.Bytes());
+    ASSERT_EQ(Run({"-f", "once.tags", "same.o"}).status, 0);
+
+    std::vector<std::string> args(64, "same.o");
+    auto r = RunLimited(args, base + 32 * kMiB);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Get("tags") == Get("once.tags"));
+}
+
 TEST_F(Limits, StringPoolCannotGrow)
 {
     rlim_t base = Baseline();
