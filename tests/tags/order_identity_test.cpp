@@ -155,6 +155,29 @@ TEST(OrderIdentity, MatchesThePlainListAlgorithms)
     EXPECT_GT(largest, size_t{1} << 14);
 }
 
+// Lists that start in written order, as with an appended tags file: the
+// lines of one set in the order it writes them, then more lines.
+TEST(OrderIdentity, ListsThatStartInOrder)
+{
+    std::mt19937 rng(1222);
+    for (int round = 0; round < 60; ++round) {
+        bool large = round % 10 == 9;
+        size_t count = large ? 20000 + rng() % 10000 : 300 + rng() % 600;
+        std::vector<std::string> lines = plain::Written(RandomLines(rng, count, large));
+        // Sometimes nothing more, sometimes a few lines, sometimes as many
+        // again; some of them repeat earlier ones.
+        size_t more = round % 3 == 0 ? 0 : round % 3 == 1 ? 1 + rng() % 20 : lines.size();
+        std::vector<std::string> extra = RandomLines(rng, more, large);
+        for (size_t i = 0; i < extra.size(); i += 5)
+            extra[i] = lines[rng() % lines.size()];
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        ClearCtags();
+        for (const std::string &line : lines)
+            testtags::Add(line);
+        ASSERT_TRUE(testtags::Written() == plain::Written(lines)) << "round " << round << ", " << lines.size() << " lines";
+    }
+}
+
 }  // namespace
 
 namespace {
