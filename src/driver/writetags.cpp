@@ -71,10 +71,8 @@ bool WriteLines(FILE *f, CtagList list)
     // ahead so that the misses overlap.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < list.count && ok; ++i) {
-#if defined(__GNUC__)
         if (i + kAhead < list.count)
             PrefetchCtagRef(CtagById(list.refs[i + kAhead].id), list.refs[i + kAhead].nameLen);
-#endif
         if (size - used < kMaxCtagLineLen + 1) {
             ok = fwrite(buffer, 1, used, f) == used;
             used = 0;

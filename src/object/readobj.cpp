@@ -76,9 +76,9 @@ const char *ReadSymbols(ObjStream *f)
         Symbol &sym = symbols[i];
         size_t nameLen;
         sym.name = ReadStr(f, &nameLen);
-        sym.nameLen = static_cast<int32_t>(nameLen);
         if (!sym.name)
             return "Error reading symbol name";
+        sym.nameLen = static_cast<int32_t>(nameLen);
         sym.type = static_cast<uint8_t>(ReadByte(f));
         if (sym.type > kSymExport)
             return "Invalid symbol type";

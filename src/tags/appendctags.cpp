@@ -90,10 +90,10 @@ struct PendingLines {
 
 const char *AddPending(PendingLines *p)
 {
+    uint64_t hashes[kBatch];
     for (int k = 0; k < p->count; ++k)
-        PrefetchCtag(p->prepared[k].hash);
-    for (int k = 0; k < p->count; ++k)
-        PrefetchCtagMatch(p->prepared[k].hash);
+        hashes[k] = p->prepared[k].hash;
+    PrefetchCtags(hashes, p->count);
     for (int k = 0; k < p->count; ++k)
         if (const char *err = AddPreparedCtag(p->prepared[k]))
             return err;

@@ -61,27 +61,19 @@ CtagFields MakeFields(const Symbol &sym)
 
     // The line's DJB2: NAME \t FILE \t LINE ;" \t KIND.
     char rest[16];
-    rest[0] = '\t';
-    char *p = FormatLineNo(rest + 1, sym.lineNo);
-    *p++ = ';';
-    *p++ = '"';
-    *p++ = '\t';
-    *p++ = f.kind;
+    char *end = FormatCtagEnd(rest, sym.lineNo, f.kind);
     unsigned h = HashDJB2Low8(5381, sym.name, static_cast<size_t>(f.nameLen));
     h = (h * 33 + '\t') * file.power + file.sum;
-    f.bucket = HashDJB2Low8(h, rest, static_cast<size_t>(p - rest));
+    f.bucket = HashDJB2Low8(h, rest, static_cast<size_t>(end - rest));
     return f;
 }
 
 const char *AddBatch(const CtagFields *batch, int count)
 {
     uint64_t hashes[kBatch];
-    for (int k = 0; k < count; ++k) {
-        hashes[k] = HashCtagFields(batch[k]);
-        PrefetchCtag(hashes[k]);
-    }
     for (int k = 0; k < count; ++k)
-        PrefetchCtagMatch(hashes[k]);
+        hashes[k] = HashCtagFields(batch[k]);
+    PrefetchCtags(hashes, count);
     for (int k = 0; k < count; ++k)
         if (const char *err = AddCtagFields(batch[k], hashes[k]))
             return err;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "object/textwords.h"
+
 // Longest line the set holds, without its line end.
 constexpr int32_t kMaxCtagLineLen = 4095;
 
@@ -45,9 +47,7 @@ inline const char *CtagText(const Ctag *tag)
 // keeps room after every entry for this.
 inline uint64_t CtagWordAt(const Ctag *tag, int at)
 {
-    uint64_t w;
-    __builtin_memcpy(&w, CtagText(tag) + at, 8);
-    return w;
+    return LoadWord(CtagText(tag) + at);
 }
 
 // Name bytes depth to depth + 7 as one number that orders like them

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "object/textwords.h"
 #include "tags/filenames.h"
 #include "tags/largealloc.h"
 
@@ -86,36 +87,11 @@ unsigned char *ctagBlocks[kMaxBlocks];
 uint64_t HashCtagLine(const char *text, int32_t n)
 {
     auto len = static_cast<size_t>(n);
-    auto load8 = [text](size_t at) {
-        uint64_t w;
-        memcpy(&w, text + at, 8);
-        return w;
-    };
-    auto load4 = [text](size_t at) {
-        uint32_t w;
-        memcpy(&w, text + at, 4);
-        return uint64_t{w};
-    };
     uint64_t h = 0x243F6A8885A308D3ull ^ len;
-    // Whole words only, the last one overlapping the one before where the
-    // length is not a multiple of eight: the text is never read past.
-    uint64_t last;
-    if (len >= 8) {
-        size_t i = 0;
-        for (; i + 8 < len; i += 8) {
-            h = (h ^ load8(i)) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 29;
-        }
-        last = load8(len - 8);
-    } else if (len >= 4) {
-        last = load4(0) | load4(len - 4) << 32;
-    } else if (len > 0) {
-        auto byte = [text](size_t at) { return uint64_t{static_cast<unsigned char>(text[at])}; };
-        last = byte(0) | byte(len / 2) << 8 | byte(len - 1) << 16;
-    } else {
-        last = 0;
-    }
-    h = (h ^ last) * 0x9E3779B97F4A7C15ull;
+    ForEachTextWord(text, len, 0, [&h](uint64_t w) {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    });
     return Mix(h);
 }
 
@@ -288,26 +264,23 @@ uint32_t HashDJB2Bytes(uint32_t h, const char *text, size_t n)
     return h;
 }
 
-void PrefetchCtag(uint64_t hash)
-{
-#if defined(__GNUC__)
-    if (lineIndex)
-        __builtin_prefetch(&lineIndex[HomeSlot(hash, indexBits)]);
-#else
-    (void)hash;
-#endif
-}
-
-void PrefetchCtagMatch(uint64_t hash)
+void PrefetchCtags(const uint64_t *hashes, int count)
 {
 #if defined(__GNUC__)
     if (!lineIndex)
         return;
-    uint64_t slot = lineIndex[HomeSlot(hash, indexBits)];
-    if (slot && (slot & kTagMask) == (hash & kTagMask))
-        __builtin_prefetch(EntryAt(static_cast<uint32_t>(slot - 1)));
+    for (int k = 0; k < count; ++k)
+        __builtin_prefetch(&lineIndex[HomeSlot(hashes[k], indexBits)]);
+    // By now the first slots have arrived: fetch the entries that the
+    // lines may duplicate.
+    for (int k = 0; k < count; ++k) {
+        uint64_t slot = lineIndex[HomeSlot(hashes[k], indexBits)];
+        if (slot && (slot & kTagMask) == (hashes[k] & kTagMask))
+            __builtin_prefetch(EntryAt(static_cast<uint32_t>(slot - 1)));
+    }
 #else
-    (void)hash;
+    (void)hashes;
+    (void)count;
 #endif
 }
 
@@ -422,6 +395,15 @@ char *FormatLineNo(char *p, int32_t lineNo)
     return end;
 }
 
+char *FormatCtagEnd(char *p, int32_t lineNo, char kind)
+{
+    *p++ = '\t';
+    p = FormatLineNo(p, lineNo);
+    memcpy(p, ";\"\t", 3);
+    p[3] = kind;
+    return p + 4;
+}
+
 int32_t FormatCtag(const Ctag *tag, char *out)
 {
     if (!tag->kind) {
@@ -443,11 +425,7 @@ int32_t FormatCtag(const Ctag *tag, char *out)
     const char *file = FileNameText(tag->fileId, &fileLen);
     copyWords(p, file, fileLen);
     p += fileLen;
-    *p++ = '\t';
-    p = FormatLineNo(p, tag->lineNo);
-    memcpy(p, ";\"\t", 3);
-    p[3] = tag->kind;
-    return static_cast<int32_t>(p + 4 - out);
+    return static_cast<int32_t>(FormatCtagEnd(p, tag->lineNo, tag->kind) - out);
 }
 
 void ReserveCtags(size_t more)

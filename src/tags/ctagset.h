@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "object/textwords.h"
 #include "tags/ctag.h"
 
 constexpr int kNumBuckets = 256;
@@ -40,19 +41,14 @@ inline unsigned HashDJB2Low8(unsigned h, const char *text, size_t n)
         uint64_t weighted = ((even * 0x0007000500030001ull) >> 48) + ((odd * 0x0006000400020000ull) >> 48);
         return static_cast<unsigned>(sum + 32 * weighted);
     };
-    auto load8 = [text](size_t at) {
-        uint64_t w;
-        __builtin_memcpy(&w, text + at, 8);
-        return w;
-    };
     size_t i = 0;
     for (; i + 8 <= n; i += 8)
-        h += add8(load8(i));
+        h += add8(LoadWord(text + i));
     size_t rest = n - i;
     if (rest && n >= 8) {
         // The last eight characters, those already taken cleared: r
         // characters in the last r places add sum(c_i * 33^(r-1-i)).
-        uint64_t w = load8(n - 8) & (~uint64_t{0} << (8 * (8 - rest)));
+        uint64_t w = LoadWord(text + n - 8) & (~uint64_t{0} << (8 * (8 - rest)));
         h = h * (1 + 32 * static_cast<unsigned>(rest)) + add8(w);
     } else {
         for (; i < n; ++i)
@@ -82,12 +78,11 @@ struct CtagFields {
     unsigned bucket;
 };
 
-// Adding many lines in a row: hash each line first and prefetch its place
-// in the index, then (once those have arrived) the entry a line may
-// duplicate, then add them, so that the cache misses overlap.
+// Adding many lines in a row: hash each line first, prefetch their places
+// in the index and the entries they may duplicate, then add them, so that
+// the cache misses overlap.
 uint64_t HashCtagFields(const CtagFields &fields);
-void PrefetchCtag(uint64_t hash);
-void PrefetchCtagMatch(uint64_t hash);
+void PrefetchCtags(const uint64_t *hashes, int count);
 const char *AddCtagFields(const CtagFields &fields, uint64_t hash);
 
 // AddCtag in two steps, for adding a batch of lines the same way:
@@ -117,6 +112,10 @@ uint64_t HashCtagLine(const char *text, int32_t n);
 // Writes the decimal digits of a line number (0 or more) to p and returns
 // their end.
 char *FormatLineNo(char *p, int32_t lineNo);
+
+// Writes the end of a symbol's line, TAB LINE ;" TAB KIND, and returns its
+// end (at most 15 bytes).
+char *FormatCtagEnd(char *p, int32_t lineNo, char kind);
 
 // Writes the entry's line (at most kMaxCtagLineLen bytes, no line end) to
 // out, which has room for kMaxCtagLineLen bytes, and returns its length.

@@ -1,0 +1,39 @@
+// Reading a text eight bytes at a time, without reading past its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Eight bytes from p on, the first in the lowest byte on a little-endian
+// machine.
+inline uint64_t LoadWord(const char *p)
+{
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
+}
+
+// Calls use(word) for words that together hold every byte of text[0, n)
+// and no byte outside it: eight-byte words from the start, the last one
+// ending at the text's end (so it may repeat bytes of the one before).
+// Fewer than eight bytes make one word of two overlapping four-byte
+// halves, or, below four, of the first, middle and last byte over padding.
+template <typename Use>
+void ForEachTextWord(const char *text, size_t n, uint64_t padding, Use use)
+{
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 < n; i += 8)
+            use(LoadWord(text + i));
+        use(LoadWord(text + n - 8));
+    } else if (n >= 4) {
+        uint32_t lo, hi;
+        memcpy(&lo, text, 4);
+        memcpy(&hi, text + n - 4, 4);
+        use(uint64_t{lo} | uint64_t{hi} << 32);
+    } else if (n > 0) {
+        auto byte = [text](size_t i) { return uint64_t{static_cast<unsigned char>(text[i])}; };
+        use((padding & ~uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+    }
+}
