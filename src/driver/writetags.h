@@ -7,15 +7,17 @@
 // Messages are arrays, not pointers to literals: an inline array has one
 // address in the whole program, so the driver can tell them apart by address.
 //
-// The target cannot be written at all (missing directory, a directory, no
-// permission). Printed without a newline.
+// The target cannot be written at all (missing directory, a directory, a
+// link loop, no permission, no room for a temporary file beside it).
+// Printed without a newline.
 inline constexpr char kCantOpenTags[] = "Cant open tags file for writing";
-// Writing, flushing, closing or replacing failed; the old file is intact
-// unless it had to be written in place.
+// Writing, flushing, closing or replacing failed; a regular tags file is
+// as it was.
 inline constexpr char kErrorWritingTags[] = "Error writing tags file";
 
 // Writes each entry's line and a newline, in list order. A regular file (or
 // a new one) is written to a temporary file beside it that then replaces it;
-// anything else (a device, a pipe) is written in place. Symbolic links are
-// followed, so a link stays a link. Returns none or one of the texts above.
+// a descriptor the process holds (/dev/stdout), a device or a FIFO is
+// written directly. Symbolic links are followed, so a link stays a link.
+// Returns none or one of the texts above.
 const char *WriteCtags(const char *path, CtagList list);

@@ -1,12 +1,15 @@
 // Writing the tags file: a failure is reported and never costs the user the
 // file they had; links, devices and pipes are written through.
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -169,17 +172,15 @@ TEST_F(WriteTags, ReadOnlyDirectory)
     if (geteuid() != 0 && access(Path("ro").c_str(), W_OK) == 0)
         GTEST_SKIP() << "permissions are not enforced for this user";
 
-    // No temporary file can go beside it, but the file itself can be written.
-    auto r = Run({"-f", "ro/writable", "a.o"}, opts);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Get("ro/writable"), SmallObjectTags());
-
-    for (const char *target : {"ro/locked", "ro/new"}) {
-        r = Run({"-f", target, "a.o"}, opts);
+    // No temporary file can go beside them: a writable file is not
+    // truncated and written in place either, since a failure part-way
+    // would lose it.
+    for (const char *target : {"ro/writable", "ro/locked", "ro/new"}) {
+        auto r = Run({"-f", target, "a.o"}, opts);
         EXPECT_EQ(r.status, 1) << target;
         EXPECT_EQ(r.err, "Cant open tags file for writing") << target;
     }
+    EXPECT_EQ(Get("ro/writable"), kOld);
     EXPECT_EQ(Get("ro/locked"), kOld);
     EXPECT_EQ(testenv::ListDir(Path("ro")), (Names{"locked", "writable"}));
 
@@ -189,7 +190,7 @@ TEST_F(WriteTags, ReadOnlyDirectory)
     ASSERT_EQ(chmod(Path("open").c_str(), 0777), 0);
     testenv::WriteFile(Path("open/locked"), kOld);
     ASSERT_EQ(chmod(Path("open/locked").c_str(), 0444), 0);
-    r = Run({"-f", "open/locked", "a.o"}, opts);
+    auto r = Run({"-f", "open/locked", "a.o"}, opts);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cant open tags file for writing");
     EXPECT_EQ(Get("open/locked"), kOld);
@@ -211,6 +212,85 @@ TEST_F(WriteTags, WriteFailingPartWayKeepsTheOldFile)
     EXPECT_EQ(r.err, "Error writing tags file\n");
     EXPECT_EQ(Get("tags"), kOld);
     EXPECT_EQ(Listing(), (Names{"a.o", "tags"}));
+}
+
+// A mount made for one test, undone at its end: a tiny tmpfs, or one file
+// bound over another. Mounting needs privileges; without them the test is
+// skipped.
+class Mount {
+public:
+    Mount(const std::string &source, const std::string &target, const char *type, unsigned long flags,
+          const std::string &options)
+        : target_(target)
+    {
+        if (mount(source.c_str(), target.c_str(), type, flags, options.c_str()) != 0)
+            error_ = strerror(errno);
+    }
+    ~Mount()
+    {
+        if (error_.empty())
+            umount2(target_.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+    // Why the mount failed, or empty.
+    const std::string &error() const { return error_; }
+
+private:
+    std::string target_;
+    std::string error_;
+};
+
+// A filesystem that is full leaves the old tags file as it was, with nothing
+// beside it: no room for the new content, or no inode for a new file.
+TEST_F(WriteTags, FullFilesystemKeepsTheOldFile)
+{
+    const std::string big = std::string(EXAMPLES_DIR) + "/big.o";
+    struct Case {
+        const char *what;
+        const char *options;  // of the tmpfs
+        bool fillInodes;      // take the last free inode before the run
+        const char *message;
+    } cases[] = {
+        {"no space", "size=64k,nr_inodes=64", false, "Error writing tags file\n"},
+        {"no free inode", "size=1m,nr_inodes=3", true, "Cant open tags file for writing"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(mkdir(Path("fs").c_str(), 0755), 0);
+        {
+            Mount fs("tmpfs", Path("fs"), "tmpfs", 0, c.options);
+            if (!fs.error().empty())
+                GTEST_SKIP() << "cannot mount a tmpfs here: " << fs.error();
+            testenv::WriteFile(Path("fs/tags"), kOld);
+            if (c.fillInodes)
+                testenv::WriteFile(Path("fs/filler"), "");
+            auto r = Run({"-f", "fs/tags", big});
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_EQ(r.err, c.message) << c.what;
+            EXPECT_EQ(Get("fs/tags"), kOld) << c.what;
+            Names left = c.fillInodes ? Names{"filler", "tags"} : Names{"tags"};
+            EXPECT_EQ(testenv::ListDir(Path("fs")), left) << c.what;
+        }
+        ASSERT_EQ(rmdir(Path("fs").c_str()), 0);
+    }
+}
+
+// A tags file that another file is bound over (as a container's bind
+// mount of a single file is) cannot be replaced by a rename: reported, and
+// left as it was.
+TEST_F(WriteTags, BoundFileCannotBeReplaced)
+{
+    Put("tags", "");
+    Put("host-tags", kOld);
+    Mount bound(Path("host-tags"), Path("tags"), nullptr, MS_BIND, "");
+    if (!bound.error().empty())
+        GTEST_SKIP() << "cannot bind-mount a file here: " << bound.error();
+    auto r = Run({"a.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error writing tags file\n");
+    EXPECT_EQ(Get("tags"), kOld);
+    EXPECT_EQ(Get("host-tags"), kOld);
+    EXPECT_EQ(Listing(), (Names{"a.o", "host-tags", "tags"}));
 }
 
 }  // namespace

@@ -41,10 +41,14 @@ struct Result {
 struct RunOptions {
     std::string cwd;                          // where the child runs
     std::function<void()> inChild;            // runs after fork, before exec
+    bool pipes = false;                       // capture stdout and stderr through pipes, not files
 };
 
 // Runs quillmark with args (argv[0] excluded).
 Result Run(const std::vector<std::string> &args, const RunOptions &opts);
+
+// Runs script with /bin/sh, with the quillmark binary's path in $Q.
+Result RunShell(const std::string &script, const RunOptions &opts);
 
 // Starts quillmark and returns at once; its output goes to /dev/null.
 pid_t Start(const std::vector<std::string> &args, const RunOptions &opts);

@@ -1,0 +1,46 @@
+// Everything that differs between systems, behind one small interface: the
+// rest of quillmark is standard C++ and calls only these.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Reading object files
+
+// The bytes left in f from its current position when it is a regular file,
+// or -1 (a pipe, a FIFO, a device), so that large skips can seek.
+int64_t RegularFileBytesLeft(FILE *f);
+
+// Moves f on by bytes (more than zero). False when the seek failed.
+bool SeekForward(FILE *f, int64_t bytes);
+
+// Reads the first n bytes of the file at path into head and sets *size to
+// its length, only when it is a regular file: a FIFO or a device is never
+// opened, since that could take bytes or a writer away from the real read.
+bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size);
+
+// One character from a stream that only this thread reads.
+int ReadCharUnlocked(FILE *f);
+
+// Writing the tags file
+
+// Where the tags file's lines go while they are written.
+struct TagsOutput {
+    FILE *file = nullptr;
+    std::string temp;    // the temporary file that will replace target, or empty
+    std::string target;  // the regular file to be replaced
+};
+
+// Opens the tags file at path for writing without touching what it holds:
+// a regular file (or a missing one) gets a temporary file beside it; a
+// descriptor that the process holds (/dev/stdout, /dev/fd/N) is written
+// through; a device or a FIFO is opened directly. False when none of that
+// can be done (a directory, a link loop, no permission, no room for a new
+// file); then nothing has changed.
+bool OpenTagsOutput(const char *path, TagsOutput *out);
+
+// Closes out->file and, when ok and every write succeeded, puts the
+// temporary file in the target's place in one step. False when anything
+// failed; the temporary file is then removed and the target is as it was.
+bool CloseTagsOutput(TagsOutput *out, bool ok);

@@ -1,0 +1,225 @@
+// The platform interface on POSIX systems (Linux, macOS, the BSDs).
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+int64_t RegularFileBytesLeft(FILE *f)
+{
+    struct stat st;
+    int fd = fileno(f);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    off_t at = ftello(f);
+    return at < 0 ? -1 : static_cast<int64_t>(st.st_size) - at;
+}
+
+bool SeekForward(FILE *f, int64_t bytes)
+{
+    return fseeko(f, static_cast<off_t>(bytes), SEEK_CUR) == 0;
+}
+
+bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size)
+{
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // Non-blocking, in case the path was swapped for a FIFO since the stat.
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, head, n) == static_cast<ssize_t>(n);
+    close(fd);
+    *size = static_cast<int64_t>(st.st_size);
+    return ok;
+}
+
+int ReadCharUnlocked(FILE *f)
+{
+    return getc_unlocked(f);
+}
+
+namespace {
+
+// The system's own limit on links followed in one lookup (Linux's).
+constexpr int kMaxLinkHops = 40;
+
+std::string DirName(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether path names a descriptor of this process, as shells treat
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N; sets *fd. These
+// are matched by name: on Linux they lead through /proc to "pipe:[N]" or
+// to a file that opening again would truncate.
+bool NamesDescriptor(const std::string &path, int *fd)
+{
+    static const struct {
+        const char *path;
+        int fd;
+    } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto &s : kStandard) {
+        if (path == s.path) {
+            *fd = s.fd;
+            return true;
+        }
+    }
+    for (const char *dir : {"/dev/fd/", "/proc/self/fd/"}) {
+        size_t len = strlen(dir);
+        if (path.compare(0, len, dir) != 0 || path.size() == len || path.size() - len > 9)
+            continue;
+        int n = 0;
+        for (size_t i = len; i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return false;
+            n = n * 10 + (path[i] - '0');
+        }
+        *fd = n;
+        return true;
+    }
+    return false;
+}
+
+enum class Resolved { kPath, kDescriptor, kFailed };
+
+// Follows the symbolic links of path by hand, so that a link stays a link
+// and the file it leads to is the one replaced, even when that file does
+// not exist yet. Stops at a path that names a descriptor. Fails on a chain
+// that loops or is longer than the system would follow.
+Resolved ResolveLinks(const char *path, std::string *target, int *fd)
+{
+    std::string p = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        if (NamesDescriptor(p, fd))
+            return Resolved::kDescriptor;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return Resolved::kPath;
+        }
+        std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+        ssize_t n = readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size())
+            return Resolved::kFailed;
+        link.resize(static_cast<size_t>(n));
+        p = link[0] == '/' ? link : DirName(p) + "/" + link;
+    }
+    return Resolved::kFailed;
+}
+
+// Writes through a descriptor the process holds, at its offset (or at the
+// end when it was opened for appending), like a shell's redirection.
+bool OpenDescriptor(int fd, TagsOutput *out)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return false;
+    int copy = dup(fd);
+    if (copy < 0)
+        return false;
+    out->file = fdopen(copy, "w");
+    if (!out->file)
+        close(copy);
+    return out->file != nullptr;
+}
+
+mode_t NewFileMode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A temporary file beside target, with the permissions target has (or
+// that a new file would get), open in out->file.
+bool OpenTemporary(const std::string &target, const struct stat *existing, TagsOutput *out)
+{
+    std::string temp = DirName(target) + "/.quillmark-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    if (existing) {
+        fchmod(fd, existing->st_mode & 07777);
+        // Only works with privileges; otherwise the file becomes ours.
+        if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+            [[maybe_unused]] int ignored = fchown(fd, existing->st_uid, existing->st_gid);
+        }
+    } else {
+        fchmod(fd, NewFileMode());
+    }
+    out->file = fdopen(fd, "w");
+    if (!out->file) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    out->temp = temp;
+    out->target = target;
+    return true;
+}
+
+}  // namespace
+
+bool OpenTagsOutput(const char *path, TagsOutput *out)
+{
+    *out = TagsOutput{};
+    if (*path == '\0')
+        return false;
+    std::string target;
+    int fd;
+    switch (ResolveLinks(path, &target, &fd)) {
+    case Resolved::kFailed:
+        return false;
+    case Resolved::kDescriptor:
+        return OpenDescriptor(fd, out);
+    case Resolved::kPath:
+        break;
+    }
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) {
+        // Only a missing file is created; any other failure (a loop in the
+        // directories, no permission to look) makes the path unusable.
+        if (errno != ENOENT || target.back() == '/')
+            return false;
+        return OpenTemporary(target, nullptr, out);
+    }
+    if (S_ISDIR(st.st_mode))
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        // A device, a FIFO, a socket: nothing there to replace.
+        out->file = fopen(target.c_str(), "w");
+        return out->file != nullptr;
+    }
+    // A file its owner may not write is not replaced behind their back,
+    // even where the directory would allow it.
+    if (access(target.c_str(), W_OK) != 0)
+        return false;
+    return OpenTemporary(target, &st, out);
+}
+
+bool CloseTagsOutput(TagsOutput *out, bool ok)
+{
+    if (fflush(out->file) != 0 || ferror(out->file))
+        ok = false;
+    if (fclose(out->file) != 0)
+        ok = false;
+    out->file = nullptr;
+    if (out->temp.empty())
+        return ok;
+    // No fsync: the tags file is made again by the next run, and waiting
+    // for the disk would cost more than the rest of a small run.
+    if (ok && rename(out->temp.c_str(), out->target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(out->temp.c_str());
+    return ok;
+}
