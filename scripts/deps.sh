@@ -5,13 +5,14 @@
 #   scripts/deps.sh [--fuzz]
 #
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
-# real clients of the tags file (vim, and readtags from universal-ctags) and
+# real clients of the tags file (vim and neovim, and readtags from
+# universal-ctags, whose ctags also runs the README's append example) and
 # check the manual page with groff; those tests are skipped, with a message,
 # where the packages cannot be installed.
 set -euo pipefail
 
 required=(cmake make g++ libgtest-dev)
-optional=(vim universal-ctags groff-base)
+optional=(vim neovim universal-ctags groff-base)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 if [ "${1:-}" = "--fuzz" ]; then
     required+=(clang libclang-rt-14-dev llvm-14)

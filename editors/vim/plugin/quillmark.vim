@@ -1,0 +1,18 @@
+" quillmark: tag jumps that take the symbol under the cursor as RGBDS spells
+" it (Copy#2, Read@HL, Main.loop) and resolve a local label (.loop) under
+" the global label whose scope it is in. See :help quillmark.
+if exists('g:loaded_quillmark') || &compatible
+  finish
+endif
+let g:loaded_quillmark = 1
+
+nnoremap <silent> <Plug>(quillmark-tag) :<C-U>call quillmark#Jump('tag')<CR>
+nnoremap <silent> <Plug>(quillmark-tselect) :<C-U>call quillmark#Jump('tselect')<CR>
+nnoremap <silent> <Plug>(quillmark-tjump) :<C-U>call quillmark#Jump('tjump')<CR>
+nnoremap <silent> <Plug>(quillmark-stag) :<C-U>call quillmark#Jump('stag')<CR>
+
+augroup quillmark
+  autocmd!
+  autocmd BufNewFile,BufRead *.asm,*.inc,*.z80,*.sm83 call quillmark#Attach()
+  autocmd FileType rgbds,asm call quillmark#Attach()
+augroup END

@@ -1,0 +1,110 @@
+" Presses the plugin's keys at a table of cursor positions in the example
+" sources and tests/editors/plugin/refs.asm, over the example objects'
+" tags file, and checks where each lands and that CTRL-T comes back.
+" Writes one line per check to $RESULTS: "ok WHAT" or "FAIL WHAT: why".
+set nomore
+let s:results = []
+
+function! s:Check(what, ok, why) abort
+  call add(s:results, (a:ok ? 'ok ' : 'FAIL ') . a:what . (a:ok ? '' : ': ' . a:why))
+endfunction
+
+" Opens file and puts the cursor on the first character of text in line.
+function! s:Place(file, lnum, text) abort
+  execute 'silent edit ' . fnameescape(a:file)
+  call cursor(a:lnum, 1)
+  let col = stridx(getline(a:lnum), a:text)
+  if col < 0
+    throw 'no "' . a:text . '" in ' . a:file . ':' . a:lnum
+  endif
+  call cursor(a:lnum, col + 1)
+endfunction
+
+" Presses keys (mappings apply); returns the messages they gave.
+function! s:Press(keys) abort
+  let v:errmsg = ''
+  redir => out
+  silent! execute 'normal ' . a:keys
+  redir END
+  return out . v:errmsg
+endfunction
+
+function! s:Where() abort
+  return bufname('%') . ':' . line('.')
+endfunction
+
+" [what, file, line, text under the cursor, expected file:line]
+let s:jumps = [
+      \ ['local reference in its scope', 'rom_labels.asm', 13, '.loop', 'rom_labels.asm:11'],
+      \ ['local reference after a new global label', 'rom_labels.asm', 25, '.helper', 'rom_labels.asm:27'],
+      \ ['plain global', 'rom_labels.asm', 6, 'Main', 'rom_labels.asm:9'],
+      \ ['written-out Scope.local', 'refs.asm', 5, 'explicit', 'rom_labels.asm:14'],
+      \ ['name with #', 'refs.asm', 6, '#2', 'rom_labels.asm:18'],
+      \ ['name with @', 'refs.asm', 7, 'HL', 'rom_labels.asm:20'],
+      \ ['whole form has no tag, its keyword has', 'refs.asm', 11, 'Main', 'rom_labels.asm:9'],
+      \ ['Scope.local: does not open a scope', 'refs.asm', 14, '.loop', 'rom_labels.asm:11'],
+      \ ['constant from an included file', 'include_main.asm', 9, 'rLCDC', 'include/hw.inc:2'],
+      \ ]
+
+for [s:what, s:file, s:lnum, s:text, s:want] in s:jumps
+  for [s:key, s:keys] in [['CTRL-]', "\<C-]>"], ['g CTRL-]', "g\<C-]>"]]
+    let s:name = s:what . ' (' . s:key . ')'
+    call s:Place(s:file, s:lnum, s:text)
+    let s:msg = s:Press(s:keys)
+    call s:Check(s:name, s:Where() ==# s:want, 'reached ' . s:Where() . ' ' . s:msg)
+    call s:Press("\<C-T>")
+    call s:Check(s:name . ' then CTRL-T', s:Where() ==# s:file . ':' . s:lnum, 'back at ' . s:Where())
+  endfor
+  " CTRL-W ] opens the tag in a new window above.
+  call s:Place(s:file, s:lnum, s:text)
+  let s:msg = s:Press("\<C-W>]")
+  call s:Check(s:what . ' (CTRL-W ])', winnr('$') == 2 && s:Where() ==# s:want,
+        \ winnr('$') . ' windows, at ' . s:Where() . ' ' . s:msg)
+  only
+  " g] lists the matches (the prompt is cancelled: input is at its end).
+  call s:Place(s:file, s:lnum, s:text)
+  let s:msg = s:Press('g]')
+  call s:Check(s:what . ' (g])', s:msg =~# escape(split(s:want, ':')[0], '.') && s:Where() ==# s:file . ':' . s:lnum,
+        \ 'listed: ' . s:msg)
+endfor
+
+" A local reference whose scope has no such label, while another has one:
+" every tag that ends in the local name is listed.
+call s:Place('refs.asm', 9, '.helper')
+let s:msg = s:Press("\<C-]>")
+call s:Check('local reference missing from its scope is listed',
+      \ s:msg =~# 'FarFunc\.helper' && s:Where() ==# 'refs.asm:9', 'listed: ' . s:msg)
+
+" No tag in any scope: Vim's own message for the scoped name (Neovim
+" spells it "tag not found").
+call s:Place('refs.asm', 10, '.nowhere')
+let s:msg = s:Press("\<C-]>")
+call s:Check('local reference with no tag anywhere', s:msg =~? 'E426: Tag not found: Refs\.nowhere', s:msg)
+
+" No tag, whole or as a keyword: Vim's own message.
+call s:Place('refs.asm', 8, 'NoSuchLabel')
+let s:msg = s:Press("\<C-]>")
+call s:Check('name with no tag', s:msg =~? 'E426: Tag not found: NoSuchLabel' && s:Where() ==# 'refs.asm:8', s:msg)
+
+" Ctrl-click is mapped in assembly buffers.
+call s:Place('refs.asm', 6, 'Copy')
+call s:Check('Ctrl-click is mapped', maparg('<C-LeftMouse>', 'n') =~# 'quillmark', maparg('<C-LeftMouse>', 'n'))
+
+" Any other buffer is left alone: no mapping, and Vim's own keyword lookup.
+call s:Place('notes.txt', 1, '.loop')
+call s:Check('other buffers have no mapping', maparg('<C-]>', 'n') ==# '', maparg('<C-]>', 'n'))
+call cursor(1, stridx(getline(1), '.loop') + 2)
+let s:msg = s:Press("\<C-]>")
+call s:Check('other buffers look up the keyword', s:msg =~? 'E426: Tag not found: loop' && s:Where() ==# 'notes.txt:1', s:msg)
+
+" The help is found through the runtime path.
+try
+  help quillmark
+  call s:Check(':help quillmark', expand('%:t') ==# 'quillmark.txt', 'opened ' . expand('%:t'))
+  close
+catch
+  call s:Check(':help quillmark', 0, v:exception)
+endtry
+
+call writefile(s:results, $RESULTS)
+qall!

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Vim plugin in editors/vim, in real Vim and real Neovim started with no
+# configuration but the plugin: tests/editors/plugin/cases.vim presses its
+# keys at a table of cursor positions over the example objects' tags file.
+#
+#   plugin_test.sh QUILLMARK EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
+set -euo pipefail
+qm=$1
+examples=$2
+editor=$3
+here=$(cd "$(dirname "$0")" && pwd)
+plugin=$(cd "$here/../../editors/vim" && pwd)
+if ! command -v "$editor" >/dev/null; then
+    echo "SKIP: $editor is not installed (scripts/deps.sh installs it where apt-get can)"
+    exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$examples/." "$work/"
+cp "$here/plugin/refs.asm" "$here/plugin/notes.txt" "$work/"
+chmod -R u+w "$work"
+cd "$work"
+"$qm" *.o
+
+# An empty configuration that loads the plugin as a user's would.
+cat > vimrc <<VIM
+set nocompatible
+set runtimepath^=$plugin
+filetype plugin on
+VIM
+case $editor in
+    vim) start=(vim -N -u vimrc -i NONE -n -es) ;;
+    nvim) start=(nvim --headless -u vimrc -i NONE -n -es) ;;
+esac
+RESULTS=$work/results timeout 120 "${start[@]}" -S "$here/plugin/cases.vim" </dev/null || true
+if [ ! -s results ]; then
+    echo "FAIL: $editor wrote no results"
+    exit 1
+fi
+cat results
+if grep -q '^FAIL' results; then
+    exit 1
+fi
+
+# With g:quillmark_no_mappings no key is mapped, but the <Plug> keys are there.
+"${start[@]}" --cmd 'let g:quillmark_no_mappings = 1' -c 'edit refs.asm' \
+    -c "if maparg('<C-]>', 'n') ==# '' && maparg('<Plug>(quillmark-tag)', 'n') !=# '' | qall! | else | cquit | endif" \
+    </dev/null || { echo "FAIL: g:quillmark_no_mappings did not keep the keys unmapped"; exit 1; }
+echo "PASS: $editor, $(grep -c '^ok' results) checks and g:quillmark_no_mappings"
