@@ -12,6 +12,11 @@
 #   LC_ALL=C sort -u --parallel=1 OUT > /dev/null   (over the written lines)
 # with quillmark's nanoseconds per written line, the two ratios, and
 # quillmark's peak resident memory against twice the tags file plus 64 MiB.
+#
+# BASELINE=PATH times a second quillmark binary (say, one built from main
+# before a change) in the same turns, prints its time and the ratio of the
+# two, and checks that both write the same bytes. SETS limits the sets to
+# some of: 1 4 16 64 disasm examples (default all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -40,8 +45,11 @@ generate() {  # NAME ARGS...: generates the set once
     fi
 }
 
-printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s\n' \
+baseline=${BASELINE:-}
+sets=" ${SETS:-1 4 16 64 disasm examples} "
+printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s' \
     set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "peak MB" "limit MB"
+[ -z "$baseline" ] && echo || printf ' %10s %9s\n' baseline "new/base"
 measure() {  # NAME OBJECTS...
     local name=$1
     shift
@@ -49,26 +57,36 @@ measure() {  # NAME OBJECTS...
     # The tags file is written once first, so that sort has its lines and
     # every timed run replaces an existing file, as a rebuild does.
     "$qm" -f "$out" "$@"
-    local times
+    local times base=()
+    if [ -n "$baseline" ]; then
+        "$baseline" -f "$out.base" "$@"
+        cmp -s "$out" "$out.base" || { echo "$name: the baseline writes other bytes" >&2; exit 1; }
+        base=(-- "$baseline" -f "$out.base" "$@")
+    fi
     # LC_ALL=C is for sort's byte order; the other two do not look at it.
-    times=$(LC_ALL=C "$timecmd" "$runs" "$qm" -f "$out" "$@" -- cat "$@" -- sort -u --parallel=1 "$out")
-    local qt qrss ct st
-    { read -r qt qrss; read -r ct _; read -r st _; } <<<"$times"
+    times=$(LC_ALL=C "$timecmd" "$runs" "$qm" -f "$out" "$@" -- cat "$@" -- sort -u --parallel=1 "$out" "${base[@]}")
+    local qt qrss ct st bt=0
+    { read -r qt qrss; read -r ct _; read -r st _; read -r bt _ || true; } <<<"$times"
     local lines bytes
     lines=$(wc -l < "$out")
     bytes=$(wc -c < "$out")
-    awk -v n="$name" -v l="$lines" -v b="$bytes" -v q="$qt" -v s="$st" -v c="$ct" -v r="$qrss" 'BEGIN {
-        printf "%-22s %9d %9.1f %10.4f %8.0f %9.4f %7.2f %9.4f %7.2f %9.1f %9.1f\n",
-            n, l, b / 1048576, q, (l ? q * 1e9 / l : 0), s, q / s, c, q / c, r / 1024, 2 * b / 1048576 + 64 }'
+    awk -v n="$name" -v l="$lines" -v b="$bytes" -v q="$qt" -v s="$st" -v c="$ct" -v r="$qrss" -v bt="$bt" 'BEGIN {
+        printf "%-22s %9d %9.1f %10.4f %8.0f %9.4f %7.2f %9.4f %7.2f %9.1f %9.1f",
+            n, l, b / 1048576, q, (l ? q * 1e9 / l : 0), s, q / s, c, q / c, r / 1024, 2 * b / 1048576 + 64
+        if (bt > 0) printf " %10.4f %9.3f", bt, q / bt
+        printf "\n" }'
 }
 
 for n in 1 4 16 64; do
+    [[ $sets == *" $n "* ]] || continue
     generate "objs$n" "$n" 65536
     measure "$n x 65536 symbols" "$data/objs$n"/*.o
 done
 # Shaped like a large disassembly: one main object with 40,000 symbols and
 # 40,000 macro nodes, thirty smaller ones, most bytes ROM data.
+if [[ $sets == *" disasm "* ]]; then
 generate disasm 1 40000 --macro-nodes 40000 --sections 128 --rom-bytes 100000 --patches 40 --prefix main \
     -- 30 2000 --macro-nodes 200 --sections 16 --rom-bytes 48000 --patches 100 --prefix mod --seed 7
 measure "disassembly-shaped" "$data/disasm"/*.o
-measure "examples" examples/*.o
+fi
+[[ $sets != *" examples "* ]] || measure "examples" examples/*.o

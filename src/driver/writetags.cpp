@@ -1,7 +1,6 @@
 #include "driver/writetags.h"
 
 #include "tags/ctagset.h"
-#include "tags/largealloc.h"
 
 #include "platform/platform.h"
 
@@ -13,14 +12,8 @@ namespace {
 bool WriteLines(FILE *f, CtagList list)
 {
     // Lines are gathered into one buffer and handed over in large writes.
-    // A small output takes a small buffer; a large one a block on a huge
-    // page, which costs one page fault where ordinary pages cost hundreds.
-    constexpr size_t kSmallBytes = size_t{256} << 10;
-    constexpr size_t kLargeBytes = size_t{2} << 20;
-    static char small[kSmallBytes];
-    void *large = list.count > kSmallBytes / 32 ? AllocLarge(kLargeBytes) : nullptr;
-    char *buffer = large ? static_cast<char *>(large) : small;
-    const size_t size = large ? kLargeBytes : kSmallBytes;
+    static char buffer[size_t{256} << 10];
+    const size_t size = sizeof buffer;
     size_t used = 0;
     bool ok = true;
     // Sorted order visits the entries all over memory: fetch some way
@@ -39,7 +32,6 @@ bool WriteLines(FILE *f, CtagList list)
     }
     if (ok && used)
         ok = fwrite(buffer, 1, used, f) == used;
-    FreeLarge(large, kLargeBytes);
     return ok;
 }
 

@@ -9,3 +9,4 @@ int CheckIdentifier(const char *text, size_t len);
 
 // 0 when text is a valid file name (non-empty, 0x20..0x7E only), else 1.
 int CheckFilename(const char *text);
+int CheckFilename(const char *text, size_t len);

@@ -1,8 +1,8 @@
 #include "object/objstream.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -23,15 +23,8 @@ void OpenObjStream(ObjStream *s, FILE *f)
     s->pos = s->end = s->buf;
     s->ended = false;
     s->consumed = 0;
-    s->fileSize = -1;
     s->nextRead = sizeof s->buf;
-    struct stat st;
-    int fd = fileno(f);
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        off_t at = ftello(f);
-        if (at >= 0)
-            s->fileSize = static_cast<int64_t>(st.st_size) - at;
-    }
+    s->fileSize = RegularFileBytesLeft(f);
 }
 
 int RefillObjStream(ObjStream *s)
@@ -50,14 +43,14 @@ int RefillObjStream(ObjStream *s)
 
 int32_t ReadLongSlow(ObjStream *s)
 {
-    uint32_t value = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
+    unsigned char bytes[4];
+    for (unsigned char &b : bytes) {
         int c = ReadByte(s);
         if (c == EOF)
             return -1;
-        value |= static_cast<uint32_t>(c) << shift;
+        b = static_cast<unsigned char>(c);
     }
-    return static_cast<int32_t>(value);
+    return DecodeLong(bytes);
 }
 
 int SkipFileBytes(ObjStream *s, int32_t count)
@@ -76,12 +69,11 @@ int SkipFileBytes(ObjStream *s, int32_t count)
     // end of the file from the size, since a seek past it succeeds.
     if (s->fileSize >= 0 && !s->ended && left > kSeekMin) {
         if (s->consumed + left > s->fileSize) {
-            fseeko(s->file, 0, SEEK_END);
             s->consumed = s->fileSize;
             s->ended = true;
             return 1;
         }
-        if (fseeko(s->file, static_cast<off_t>(left), SEEK_CUR) == 0) {
+        if (SeekForward(s->file, left)) {
             s->consumed += left;
             s->nextRead = kReadAfterSeek;
             return 0;

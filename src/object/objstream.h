@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/bytes.h"
+
 struct ObjStream {
     FILE *file;
     const unsigned char *pos;
@@ -41,7 +43,7 @@ inline int32_t ReadLong(ObjStream *s)
         return ReadLongSlow(s);
     const unsigned char *p = s->pos;
     s->pos += 4;
-    return static_cast<int32_t>(p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    return DecodeLong(p);
 }
 
 // Drops count bytes. Returns 1 when the file ended first, else 0; a count of

@@ -1,9 +1,5 @@
 #include "object/readobj.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +7,7 @@
 #include "object/objstream.h"
 #include "object/objtables.h"
 #include "object/stringpool.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -198,26 +195,16 @@ const char *ReadObj(const char *path)
 
 size_t MaxLinesOfObj(const char *path)
 {
-    // Only regular files: opening a pipe or a FIFO, let alone reading from
-    // it, would take bytes or a reader away from the real read.
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    int fd = open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
+    // Magic, revision, then the symbol count, in the reader's own layout.
     unsigned char head[12];
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
-    close(fd);
-    if (!ok || memcmp(head, kMagic, sizeof kMagic) != 0)
+    int64_t size;
+    if (!PeekRegularFile(path, head, sizeof head, &size) || memcmp(head, kMagic, sizeof kMagic) != 0)
         return 0;
-    auto count = static_cast<int32_t>(head[8] | uint32_t{head[9]} << 8 | uint32_t{head[10]} << 16 |
-                                      uint32_t{head[11]} << 24);
+    int32_t count = DecodeLong(head + 8);
     if (count <= 0 || count > kMaxTableEntries)
         return 0;
     // A name of one character and its zero byte, the type and four LONGs.
-    constexpr size_t kMinDefinedSymbol = 19;
-    size_t bySize = static_cast<size_t>(st.st_size) / kMinDefinedSymbol;
-    return static_cast<size_t>(count) < bySize ? static_cast<size_t>(count) : bySize;
+    constexpr int64_t kMinDefinedSymbol = 19;
+    int64_t bySize = size / kMinDefinedSymbol;
+    return static_cast<size_t>(count < bySize ? count : bySize);
 }

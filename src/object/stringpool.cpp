@@ -1,44 +1,17 @@
 #include "object/stringpool.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "common/blocks.h"
 
 namespace {
 
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// The pool: names are carved out of blocks of 1 MiB that are kept from one
+// file to the next. A string is given room for the longest one and its
+// zero byte, and what it does not use is given back.
+Blocks stringBuf = {size_t{1} << 20, 0, 0, {}, {}};
 
-struct PoolChunk {
-    PoolChunk *next;
-    char bytes[kChunkBytes];
-};
-
-PoolChunk *stringBuf;   // first chunk
-PoolChunk *curChunk;    // chunk that stringBufPtr points into
-char *stringBufEnd;     // end of curChunk
-
-// Makes room for a whole string (255 characters and the zero byte) so that no
-// string spans two chunks. False when no memory is left.
-bool ReserveString()
-{
-    if (curChunk && stringBufEnd - stringBufPtr >= kMaxStrLen + 1)
-        return true;
-    PoolChunk *next = curChunk ? curChunk->next : stringBuf;
-    if (!next) {
-        next = static_cast<PoolChunk *>(std::malloc(sizeof(PoolChunk)));
-        if (!next)
-            return false;
-        next->next = nullptr;
-        if (curChunk)
-            curChunk->next = next;
-        else
-            stringBuf = next;
-    }
-    curChunk = next;
-    stringBufPtr = next->bytes;
-    stringBufEnd = next->bytes + kChunkBytes;
-    return true;
-}
+constexpr size_t kRoom = kMaxStrLen + 1;
 
 }  // namespace
 
@@ -47,22 +20,30 @@ char *stringBufPtr;
 
 void ResetStringPool()
 {
-    curChunk = nullptr;
+    RewindBlocks(&stringBuf);
     stringBufPtr = nullptr;
-    stringBufEnd = nullptr;
 }
 
 const char *ReadStr(ObjStream *s, size_t *len)
 {
-    if (!ReserveString()) {
+    auto *start = static_cast<char *>(CarveBytes(&stringBuf, kRoom));
+    if (!start) {
         error_ReadStr = "Exhausted string memory";
         return nullptr;
     }
-    char *start = stringBufPtr;
+    stringBufPtr = start;
+    // The bytes stored when the string ends, and what it leaves unused.
+    auto finish = [&]() {
+        size_t n = static_cast<size_t>(stringBufPtr - start);
+        ReturnBytes(&stringBuf, kRoom - n);
+        if (len)
+            *len = n - 1;
+        return start;
+    };
     for (;;) {
         // Take the buffered bytes up to the zero byte in one go, but never
         // more than fits the longest string and its zero byte.
-        size_t room = static_cast<size_t>(kMaxStrLen + 1 - (stringBufPtr - start));
+        size_t room = kRoom - static_cast<size_t>(stringBufPtr - start);
         size_t avail = static_cast<size_t>(s->end - s->pos);
         size_t n = avail < room ? avail : room;
         const void *zero = memchr(s->pos, 0, n);
@@ -70,11 +51,8 @@ const char *ReadStr(ObjStream *s, size_t *len)
         memcpy(stringBufPtr, s->pos, take);
         stringBufPtr += take;
         s->pos += take;
-        if (zero) {
-            if (len)
-                *len = static_cast<size_t>(stringBufPtr - start) - 1;
-            return start;
-        }
+        if (zero)
+            return finish();
         if (stringBufPtr - start > kMaxStrLen) {
             error_ReadStr = "Exceeded max string length";
             return nullptr;
@@ -86,11 +64,8 @@ const char *ReadStr(ObjStream *s, size_t *len)
             return nullptr;
         }
         *stringBufPtr++ = static_cast<char>(c);
-        if (c == 0) {
-            if (len)
-                *len = static_cast<size_t>(stringBufPtr - start) - 1;
-            return start;
-        }
+        if (c == 0)
+            return finish();
         if (stringBufPtr - start > kMaxStrLen) {
             error_ReadStr = "Exceeded max string length";
             return nullptr;
@@ -100,10 +75,6 @@ const char *ReadStr(ObjStream *s, size_t *len)
 
 void FreeStringPool()
 {
-    while (stringBuf) {
-        PoolChunk *next = stringBuf->next;
-        std::free(stringBuf);
-        stringBuf = next;
-    }
-    ResetStringPool();
+    FreeBlocks(&stringBuf);
+    stringBufPtr = nullptr;
 }

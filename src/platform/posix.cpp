@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 int64_t RegularFileBytesLeft(FILE *f)

@@ -5,6 +5,8 @@
 #include "object/objtables.h"
 #include "tags/ctagset.h"
 #include "tags/filenames.h"
+#include "tags/hashes.h"
+#include "tags/tagline.h"
 
 namespace {
 
@@ -15,10 +17,6 @@ char KindLetter(const Symbol &sym)
     uint8_t type = sections[sym.sectionId].type;
     return type == kSectRomx || type == kSectRom0 ? 'f' : 'v';
 }
-
-// Lines are made a batch at a time: their places in the set's index are
-// prefetched together before they are added.
-constexpr int kBatch = 32;
 
 // Per file node of the object: its file name's id, and what its name adds
 // to a line's DJB2. DJB2 is h = h * 33 + c a character, so for a file name
@@ -41,9 +39,8 @@ const char *PrepareFileNodes()
         FileNodeInfo &info = fileNodes[i];
         if (const char *err = InternFileName(nodes[i].name, len, &info.fileId))
             return err;
-        info.sum = HashDJB2Low8(0, nodes[i].name, len);
-        // 33^k is 1 + 32k modulo 256 (the bucket is all that is needed).
-        info.power = (1 + 32 * static_cast<unsigned>(len)) & 0xFFu;
+        info.sum = HashDJB2(nodes[i].name, len, 0);
+        info.power = DJB2Power(len);
     }
     return nullptr;
 }
@@ -62,22 +59,10 @@ CtagFields MakeFields(const Symbol &sym)
     // The line's DJB2: NAME \t FILE \t LINE ;" \t KIND.
     char rest[16];
     char *end = FormatCtagEnd(rest, sym.lineNo, f.kind);
-    unsigned h = HashDJB2Low8(5381, sym.name, static_cast<size_t>(f.nameLen));
+    unsigned h = HashDJB2(sym.name, static_cast<size_t>(f.nameLen));
     h = (h * 33 + '\t') * file.power + file.sum;
-    f.bucket = HashDJB2Low8(h, rest, static_cast<size_t>(end - rest));
+    f.bucket = HashDJB2(rest, static_cast<size_t>(end - rest), h);
     return f;
-}
-
-const char *AddBatch(const CtagFields *batch, int count)
-{
-    uint64_t hashes[kBatch];
-    for (int k = 0; k < count; ++k)
-        hashes[k] = HashCtagFields(batch[k]);
-    PrefetchCtags(hashes, count);
-    for (int k = 0; k < count; ++k)
-        if (const char *err = AddCtagFields(batch[k], hashes[k]))
-            return err;
-    return nullptr;
 }
 
 }  // namespace
@@ -87,7 +72,7 @@ const char *CreateCtags()
     if (const char *err = PrepareFileNodes())
         return err;
     ReserveCtags(static_cast<size_t>(numSymbols));
-    CtagFields batch[kBatch];
+    CtagFields batch[kCtagBatch];
     int pending = 0;
     for (int32_t i = 0; i < numSymbols; ++i) {
         const Symbol &sym = symbols[i];
@@ -96,11 +81,11 @@ const char *CreateCtags()
         if (nodes[sym.nodeId].type != kNodeFile)
             continue;
         batch[pending++] = MakeFields(sym);
-        if (pending == kBatch) {
-            if (const char *err = AddBatch(batch, pending))
+        if (pending == kCtagBatch) {
+            if (const char *err = AddCtagFields(batch, pending))
                 return err;
             pending = 0;
         }
     }
-    return AddBatch(batch, pending);
+    return AddCtagFields(batch, pending);
 }

@@ -3,7 +3,11 @@
 
 #include <cstdint>
 
-#include "object/textwords.h"
+#include "common/bytes.h"
+#include "platform/platform.h"
+
+// What the tag set and its tables return when memory ran out.
+inline constexpr char kOutOfMemory[] = "Out of memory";
 
 // Longest line the set holds, without its line end.
 constexpr int32_t kMaxCtagLineLen = 4095;
@@ -58,14 +62,6 @@ inline uint64_t CtagNamePrefix(const Ctag *tag, int depth)
     int avail = tag->nameLen - depth;
     if (avail <= 0)
         return 0;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t prefix = __builtin_bswap64(CtagWordAt(tag, depth));
+    uint64_t prefix = ByteSwap64(CtagWordAt(tag, depth));
     return avail >= 8 ? prefix : prefix & (~uint64_t{0} << (8 * (8 - avail)));
-#else
-    const auto *text = reinterpret_cast<const unsigned char *>(CtagText(tag));
-    uint64_t prefix = 0;
-    for (int i = 0; i < 8 && i < avail; ++i)
-        prefix |= static_cast<uint64_t>(text[depth + i]) << (56 - 8 * i);
-    return prefix;
-#endif
 }

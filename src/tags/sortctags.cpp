@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "tags/ctagset.h"
-#include "tags/largealloc.h"
 
 namespace {
+
+// Id + 1 of the greatest name added to each bucket so far; 0 while empty.
+// With its name's first eight bytes, which settle most comparisons.
+uint32_t bucketMax[kNumBuckets];
+uint64_t bucketMaxPrefix[kNumBuckets];
 
 // Whether entry a stands before entry b in the gathered list (see
 // sortctags.h). Ids grow in add order.
@@ -105,11 +109,9 @@ void SortEqualPrefixRuns(CtagRef *refs, size_t count, int depth, CtagRef *scratc
     for (size_t start = 0, end; start < count; start = end) {
         for (end = start + 1; end < count && refs[end].prefix == refs[start].prefix; ++end) {
         }
-#if defined(__GNUC__)
         for (size_t limit = end + kAhead < count ? end + kAhead : count; fetched < limit; ++fetched)
             if (inRun(fetched))
                 PrefetchCtagRef(CtagById(refs[fetched].id), refs[fetched].nameLen);
-#endif
         if (end - start < 2)
             continue;
         // Equal prefixes and a name that ends within them: equal names,
@@ -185,6 +187,31 @@ void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
 }
 
 }  // namespace
+
+void NoteCtagOrder(Ctag *tag, uint32_t id)
+{
+    unsigned bucket = tag->bucket;
+    uint64_t prefix = CtagNamePrefix(tag, 0);
+    if (!bucketMax[bucket] || prefix > bucketMaxPrefix[bucket] ||
+        (prefix == bucketMaxPrefix[bucket] && CmpCtagNames(tag, CtagById(bucketMax[bucket] - 1)) > 0)) {
+        bucketMax[bucket] = id + 1;
+        bucketMaxPrefix[bucket] = prefix;
+    }
+    tag->runMax = bucketMax[bucket] - 1;
+}
+
+void ClearCtagOrder()
+{
+    for (uint32_t &max : bucketMax)
+        max = 0;
+}
+
+int CmpCtagNames(const Ctag *a, const Ctag *b)
+{
+    int n = a->nameLen < b->nameLen ? a->nameLen : b->nameLen;
+    int r = memcmp(CtagText(a), CtagText(b), static_cast<size_t>(n));
+    return r ? r : a->nameLen - b->nameLen;
+}
 
 int CmpCtag(uint32_t a, uint32_t b)
 {
@@ -276,16 +303,16 @@ bool SortCtags(CtagList list)
         return !sortOutOfMemory;
     CtagRef *tail = list.refs + head;
     SortFromDepth(tail, rest, 0, small);
-    auto *copy = static_cast<CtagRef *>(AllocLarge(rest * sizeof(CtagRef)));
+    auto *copy = static_cast<CtagRef *>(malloc(rest * sizeof(CtagRef)));
     if (sortOutOfMemory || !copy) {
-        FreeLarge(copy, rest * sizeof(CtagRef));
+        free(copy);
         return false;
     }
     // The sort leaves deeper name bytes in some prefixes: back to the first.
     for (size_t i = 0; i < rest; ++i)
         copy[i] = CtagRef{CtagNamePrefix(CtagById(tail[i].id), 0), tail[i].id, tail[i].nameLen};
     MergeBackward(list.refs, head, copy, rest);
-    FreeLarge(copy, rest * sizeof(CtagRef));
+    free(copy);
     return true;
 }
 
@@ -295,7 +322,7 @@ CtagList GatherCtags()
     CtagList list = {nullptr, NumCtags()};
     if (list.count == 0)
         return list;
-    list.refs = static_cast<CtagRef *>(AllocLarge(list.count * sizeof(CtagRef)));
+    list.refs = static_cast<CtagRef *>(malloc(list.count * sizeof(CtagRef)));
     if (!list.refs)
         return list;
     size_t i = 0;
@@ -308,5 +335,5 @@ CtagList GatherCtags()
 
 void FreeCtagList(CtagList list)
 {
-    FreeLarge(list.refs, list.count * sizeof(CtagRef));
+    free(list.refs);
 }

@@ -1,6 +1,11 @@
-// The order of the tags file, and the merge sort that produces it.
+// The order of the tags file, and the sort that produces it.
 //
-// Names sort in byte order, a proper prefix first. Entries with equal names
+// The order is part of the file's contract: tags files written before, and
+// the tools that read them, rely on it, so it is kept exactly as the list
+// algorithms below define it.
+//
+// Every line is in one of 256 buckets, the low eight bits of its DJB2, and
+// each bucket is a chain of its lines in add order. Names sort in byte order, a proper prefix first. Entries with equal names
 // come out in the reverse of their order in the gathered list: the list that
 // merging the 256 bucket chains one after another (bucket 0 first) gives,
 // where a merge takes the first list's head only while its name sorts
@@ -19,6 +24,20 @@
 #include <cstring>
 
 #include "tags/ctag.h"
+#include "tags/ctagentries.h"
+#include "platform/platform.h"
+
+constexpr int kNumBuckets = 256;
+
+// Records a new entry's place in its bucket's chain (its runMax), given its
+// id and bucket: called once for every entry, in add order.
+void NoteCtagOrder(Ctag *tag, uint32_t id);
+
+// Forgets every bucket (when the set is emptied).
+void ClearCtagOrder();
+
+// Byte order of the two entries' names, a proper prefix first; 0 when equal.
+int CmpCtagNames(const Ctag *a, const Ctag *b);
 
 // An entry while sorting, with eight bytes of its name (big-endian,
 // zero-padded) so that most comparisons touch no entry. The sort fills
@@ -33,13 +52,8 @@ struct CtagRef {
 // cache lines where they cross from one into the next.
 inline void PrefetchCtagRef(const Ctag *tag, uint32_t nameLen)
 {
-#if defined(__GNUC__)
-    __builtin_prefetch(tag);
-    __builtin_prefetch(reinterpret_cast<const char *>(tag + 1) + nameLen - 1);
-#else
-    (void)tag;
-    (void)nameLen;
-#endif
+    Prefetch(tag);
+    Prefetch(reinterpret_cast<const char *>(tag + 1) + nameLen - 1);
 }
 
 struct CtagList {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ctaglist.h"
+#include "djb2.h"
+#include "tags/hashes.h"
 
 namespace {
 
@@ -30,14 +32,14 @@ protected:
 
 TEST(HashDJB2, KnownValuesWithSignedCharacters)
 {
-    EXPECT_EQ(HashDJB2(""), 5381u);
-    EXPECT_EQ(HashDJB2("a"), 5381u * 33 + 'a');
-    EXPECT_EQ(HashDJB2("ab"), (5381u * 33 + 'a') * 33 + 'b');
+    EXPECT_EQ(ReferenceDJB2(""), 5381u);
+    EXPECT_EQ(ReferenceDJB2("a"), 5381u * 33 + 'a');
+    EXPECT_EQ(ReferenceDJB2("ab"), (5381u * 33 + 'a') * 33 + 'b');
     // A byte from 0x80 up counts as negative.
-    EXPECT_EQ(HashDJB2("\x80"), 5381u * 33 - 128);
-    EXPECT_EQ(HashDJB2("\xff"), 5381u * 33 - 1);
+    EXPECT_EQ(ReferenceDJB2("\x80"), 5381u * 33 - 128);
+    EXPECT_EQ(ReferenceDJB2("\xff"), 5381u * 33 - 1);
     // The text ends at its zero byte.
-    EXPECT_EQ(HashDJB2(std::string("a\0b", 3).c_str()), HashDJB2("a"));
+    EXPECT_EQ(ReferenceDJB2(std::string("a\0b", 3).c_str()), ReferenceDJB2("a"));
 }
 
 TEST(HashDJB2, LowEightBitsMatchTheFullHash)
@@ -57,7 +59,7 @@ TEST(HashDJB2, LowEightBitsMatchTheFullHash)
             for (char &c : text)
                 c = static_cast<char>(next());
             auto h = static_cast<uint32_t>(next());
-            ASSERT_EQ(HashDJB2Low8(h, text.data(), len), HashDJB2Bytes(h, text.data(), len) & 0xFF)
+            ASSERT_EQ(HashDJB2(text.data(), len, h), ReferenceDJB2Bytes(h, text.data(), len) & 0xFF)
                 << "length " << len << ", round " << round;
         }
 }
@@ -112,8 +114,8 @@ TEST_F(CtagSet, RunMaxIsTheGreatestNameOfTheBucketSoFar)
     // The first three lines hash to bucket 27, the last one elsewhere.
     const Lines lines = {"M\tgf.asm\t1;\"\td", "A\tcv.asm\t1;\"\td", "Z\tgy.asm\t1;\"\td", "A\tzz.asm\t1;\"\td"};
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(HashDJB2(lines[i].c_str()) & 0xFF, 27u);
-    ASSERT_NE(HashDJB2(lines[3].c_str()) & 0xFF, 27u);
+        ASSERT_EQ(ReferenceDJB2(lines[i].c_str()) & 0xFF, 27u);
+    ASSERT_NE(ReferenceDJB2(lines[3].c_str()) & 0xFF, 27u);
     for (const std::string &line : lines)
         Add(line);
     std::vector<std::string> maxNames;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ctaglist.h"
+#include "djb2.h"
 #include "tags/ctagset.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(SortOrder, SortsByNameAndReversesEqualNamesOfOneBucket)
     const std::string hz = "Init\thz.asm\t3;\"\tf";
     const std::string pr = "Init\tpr.asm\t3;\"\tf";
     for (const std::string &line : {aa, hz, pr})
-        ASSERT_EQ(HashDJB2(line.c_str()) & 0xFF, 27u);
+        ASSERT_EQ(ReferenceDJB2(line.c_str()) & 0xFF, 27u);
     for (const char *line : {"b\tb\t1", "Init\thz.asm\t3;\"\tf", "A\ta\t1", "Init\taa.asm\t3;\"\tf", "ab\ta\t1",
                                     "Init\tpr.asm\t3;\"\tf", "a\ta\t1"})
         Add(line);
@@ -93,7 +94,7 @@ TEST_F(SortOrder, EqualNamesInTwoBucketsComeOutInBucketOrder)
 {
     const std::string a = "Init\ta.asm\t3;\"\tf";  // bucket 26
     const std::string b = "Init\tb.asm\t3;\"\tf";  // bucket 91
-    ASSERT_LT(HashDJB2(a.c_str()) & 0xFF, HashDJB2(b.c_str()) & 0xFF);
+    ASSERT_LT(ReferenceDJB2(a.c_str()) & 0xFF, ReferenceDJB2(b.c_str()) & 0xFF);
     Add(a);
     Add(b);
     EXPECT_EQ(Written(), (Lines{a, b}));

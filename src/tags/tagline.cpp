@@ -1,0 +1,120 @@
+#include "tags/tagline.h"
+
+#include <cstring>
+
+#include "object/namecheck.h"
+#include "tags/filenames.h"
+
+namespace {
+
+// "00" to "99", so that digits go out two at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Between the line number and the kind.
+constexpr char kAddressEnd[] = ";\"\t";
+
+// Longest name or file name of a symbol's line.
+constexpr size_t kMaxField = 255;
+
+}  // namespace
+
+char *FormatLineNo(char *p, int32_t lineNo)
+{
+    auto v = static_cast<uint32_t>(lineNo);
+    int digits = 1;
+    for (uint32_t bound = 10; digits < 10 && v >= bound; bound *= 10)
+        ++digits;
+    char *end = p + digits;
+    char *at = end;
+    while (v >= 100) {
+        at -= 2;
+        memcpy(at, kDigitPairs.text + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        at -= 2;
+        memcpy(at, kDigitPairs.text + 2 * v, 2);
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
+char *FormatCtagEnd(char *p, int32_t lineNo, char kind)
+{
+    *p++ = '\t';
+    p = FormatLineNo(p, lineNo);
+    memcpy(p, kAddressEnd, 3);
+    p[3] = kind;
+    return p + 4;
+}
+
+int32_t FormatCtag(const Ctag *tag, char *out)
+{
+    if (!tag->kind) {
+        memcpy(out, CtagText(tag), tag->lineLen);
+        return static_cast<int32_t>(tag->lineLen);
+    }
+    // Names are short: copied a word at a time, the last word reaching past
+    // the name into room that the next part overwrites (out has room for
+    // the longest line, and both sources have room to be read past).
+    auto copyWords = [](char *to, const char *from, size_t n) {
+        for (size_t k = 0; k < n; k += 8)
+            memcpy(to + k, from + k, 8);
+    };
+    char *p = out;
+    copyWords(p, CtagText(tag), tag->nameLen);
+    p += tag->nameLen;
+    *p++ = '\t';
+    size_t fileLen;
+    const char *file = FileNameText(tag->fileId, &fileLen);
+    copyWords(p, file, fileLen);
+    p += fileLen;
+    return static_cast<int32_t>(FormatCtagEnd(p, tag->lineNo, tag->kind) - out);
+}
+
+bool ParseCtagFields(const char *line, size_t len, size_t nameLen, CtagFields *fields, const char **file,
+                     size_t *fileLen)
+{
+    if (nameLen > kMaxField || CheckIdentifier(line, nameLen))
+        return false;
+    // The line ends in TAB DIGITS ;" TAB KIND.
+    if (len < nameLen + 8 || line[nameLen] != '\t')
+        return false;
+    char kind = line[len - 1];
+    if ((kind != 'd' && kind != 'f' && kind != 'v') || memcmp(line + len - 4, kAddressEnd, 3) != 0)
+        return false;
+    size_t digitsEnd = len - 4;
+    size_t digitsStart = digitsEnd;
+    while (digitsStart > nameLen + 1 && line[digitsStart - 1] >= '0' && line[digitsStart - 1] <= '9')
+        --digitsStart;
+    size_t digits = digitsEnd - digitsStart;
+    if (digits == 0 || digits > 10 || (digits > 1 && line[digitsStart] == '0') || line[digitsStart - 1] != '\t')
+        return false;
+    uint64_t lineNo = 0;
+    for (size_t i = digitsStart; i < digitsEnd; ++i)
+        lineNo = lineNo * 10 + static_cast<uint64_t>(line[i] - '0');
+    if (lineNo > 0x7FFFFFFFu)
+        return false;
+    size_t fileStart = nameLen + 1;
+    size_t fileEnd = digitsStart - 1;
+    if (fileEnd - fileStart > kMaxField || CheckFilename(line + fileStart, fileEnd - fileStart))
+        return false;
+    fields->name = line;
+    fields->nameLen = static_cast<int32_t>(nameLen);
+    fields->lineNo = static_cast<int32_t>(lineNo);
+    fields->kind = kind;
+    *file = line + fileStart;
+    *fileLen = fileEnd - fileStart;
+    return true;
+}
