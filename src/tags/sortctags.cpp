@@ -229,91 +229,14 @@ size_t SplitCtags(size_t count)
     return (count + 1) / 2;
 }
 
-namespace {
-
-// Whether a is written before b: by the name prefixes where they differ
-// (names hold no zero byte, so these order like the names), else CmpCtag.
-bool WrittenBefore(const CtagRef &a, const CtagRef &b)
-{
-    return a.prefix != b.prefix ? a.prefix < b.prefix : CmpCtag(a.id, b.id) < 0;
-}
-
-// Byte order of the names of two entries, by prefix where that settles it.
-int CmpRefNames(const CtagRef &a, const CtagRef &b)
-{
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
-    return CmpCtagNames(CtagById(a.id), CtagById(b.id));
-}
-
-// How many entries at the start of refs have their names in order (equal
-// names side by side in any order).
-size_t NameOrderedHead(const CtagRef *refs, size_t count)
-{
-    size_t n = count ? 1 : 0;
-    while (n < count && CmpRefNames(refs[n - 1], refs[n]) <= 0)
-        ++n;
-    return n;
-}
-
-// Puts each run of equal names in refs (whose names are in order) into
-// CmpCtag's order.
-void OrderEqualNames(CtagRef *refs, size_t count, CtagRef *scratch)
-{
-    for (size_t start = 0, end; start < count; start = end) {
-        for (end = start + 1; end < count && CmpRefNames(refs[start], refs[end]) == 0; ++end) {
-        }
-        if (end - start > 1)
-            SortByCmpCtag(refs + start, end - start, scratch);
-    }
-}
-
-// Merges the sorted runs refs[0, head) and tail (the sorted copy of what
-// followed) into refs, from the back: room for the tail only.
-void MergeBackward(CtagRef *refs, size_t head, const CtagRef *tail, size_t tailCount)
-{
-    size_t i = head, j = tailCount, k = head + tailCount;
-    while (j > 0) {
-        if (i > 0 && WrittenBefore(tail[j - 1], refs[i - 1]))
-            refs[--k] = refs[--i];
-        else
-            refs[--k] = tail[--j];
-    }
-}
-
-}  // namespace
-
 bool SortCtags(CtagList list)
 {
     // The radix passes work in place; merging needs room for half of a run
     // shorter than kRadixMin, or of a longer run sorted by CmpCtag.
     CtagRef small[kRadixMin / 2];
     sortOutOfMemory = false;
-    // A list that starts with its names in order, as an appended tags file
-    // does (the new lines follow the loaded ones), is sorted by putting its
-    // equal names in order there, sorting what follows, and merging.
-    size_t head = NameOrderedHead(list.refs, list.count);
-    if (head < list.count && (head < kRadixMin || head < list.count / 8)) {
-        SortFromDepth(list.refs, list.count, 0, small);
-        return !sortOutOfMemory;
-    }
-    OrderEqualNames(list.refs, head, small);
-    size_t rest = list.count - head;
-    if (sortOutOfMemory || rest == 0)
-        return !sortOutOfMemory;
-    CtagRef *tail = list.refs + head;
-    SortFromDepth(tail, rest, 0, small);
-    auto *copy = static_cast<CtagRef *>(malloc(rest * sizeof(CtagRef)));
-    if (sortOutOfMemory || !copy) {
-        free(copy);
-        return false;
-    }
-    // The sort leaves deeper name bytes in some prefixes: back to the first.
-    for (size_t i = 0; i < rest; ++i)
-        copy[i] = CtagRef{CtagNamePrefix(CtagById(tail[i].id), 0), tail[i].id, tail[i].nameLen};
-    MergeBackward(list.refs, head, copy, rest);
-    free(copy);
-    return true;
+    SortFromDepth(list.refs, list.count, 0, small);
+    return !sortOutOfMemory;
 }
 
 CtagList GatherCtags()
