@@ -1,5 +1,4 @@
-// Reading bytes as words: little-endian numbers, and texts eight bytes at a
-// time without reading past their end.
+// Bytes as numbers, and byte ranges.
 #pragma once
 
 #include <bit>
@@ -23,30 +22,6 @@ inline uint64_t LoadWord(const char *p)
 inline int32_t DecodeLong(const unsigned char *p)
 {
     return static_cast<int32_t>(p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-}
-
-// Calls use(word) for words that together hold every byte of text[0, n)
-// and no byte outside it: eight-byte words from the start, the last one
-// ending at the text's end (so it may repeat bytes of the one before).
-// Fewer than eight bytes make one word of two overlapping four-byte
-// halves, or, below four, of the first, middle and last byte over padding.
-template <typename Use>
-void ForEachTextWord(const char *text, size_t n, uint64_t padding, Use use)
-{
-    if (n >= 8) {
-        size_t i = 0;
-        for (; i + 8 < n; i += 8)
-            use(LoadWord(text + i));
-        use(LoadWord(text + n - 8));
-    } else if (n >= 4) {
-        uint32_t lo, hi;
-        memcpy(&lo, text, 4);
-        memcpy(&hi, text + n - 4, 4);
-        use(uint64_t{lo} | uint64_t{hi} << 32);
-    } else if (n > 0) {
-        auto byte = [text](size_t i) { return uint64_t{static_cast<unsigned char>(text[i])}; };
-        use((padding & ~uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
-    }
 }
 
 // Whether every byte of text[0, n) lies in lo..hi; true for an empty text.

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/bytes.h"
 
 // DJB2 (h = h * 33 + c from 5381, characters as signed bytes) over text[0,
 // n), carried on from h. Only its low eight bits, a line's bucket, are ever
@@ -34,13 +33,11 @@ inline uint64_t MixHash(uint64_t h)
     return h ^ (h >> 32);
 }
 
-// A 64-bit hash of n bytes (which may be zero bytes).
+// A 64-bit hash of n bytes (which may be zero bytes): FNV-1a, mixed.
 inline uint64_t HashBytes(const char *text, size_t n)
 {
-    uint64_t h = 0x243F6A8885A308D3ull ^ n;
-    ForEachTextWord(text, n, 0, [&h](uint64_t w) {
-        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    });
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
     return MixHash(h);
 }

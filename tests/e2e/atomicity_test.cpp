@@ -168,9 +168,10 @@ TEST_F(Atomicity, KilledWhileWriting)
         testenv::RunOptions opts;
         opts.cwd = dir.path();
         pid_t pid = testenv::Start(args, opts);
-        // From the start to a little past the usual end of a run.
-        usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count() * k /
-                                       (kills - 4)));
+        // From the start to a little past the usual end of a run; the last
+        // kill comes well after it, since a loaded machine runs slower.
+        auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+        usleep(static_cast<useconds_t>(k == kills - 1 ? 4 * micros : micros * k / (kills - 4)));
         kill(pid, SIGKILL);
         int status;
         waitpid(pid, &status, 0);
