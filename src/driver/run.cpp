@@ -17,6 +17,12 @@ namespace {
 
 int ReadObjects(int argc, char **argv, const Options &opts)
 {
+    // Sizing the set's index for every object at once saves growing it
+    // object by object, which for large runs costs more than the peeks.
+    size_t lines = 0;
+    for (int i = opts.firstObject; i < argc; ++i)
+        lines += MaxLinesOfObj(argv[i]);
+    ReserveCtags(lines);
     for (int i = opts.firstObject; i < argc; ++i) {
         if (const char *err = ReadObj(argv[i])) {
             fprintf(stderr, "Error reading object file %s: %s", argv[i], err);

@@ -1,15 +1,37 @@
 #include "object/objstream.h"
 
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Skips longer than this seek rather than read. A seek costs about as much
+// as copying a few kilobytes.
+constexpr int64_t kSeekMin = 8 << 10;
+
+// After a seek the next refill asks for this much only: what follows
+// skipped section data is mostly a few patches and the next section's
+// header, before its own data is skipped again.
+constexpr size_t kReadAfterSeek = 8 << 10;
+
+}  // namespace
+
 void OpenObjStream(ObjStream *s, FILE *f)
 {
     s->file = f;
     s->pos = s->end = s->buf;
     s->ended = false;
+    s->consumed = 0;
+    s->nextRead = sizeof s->buf;
+    s->fileSize = RegularFileBytesLeft(f);
 }
 
 int RefillObjStream(ObjStream *s)
 {
-    size_t got = s->ended ? 0 : fread(s->buf, 1, sizeof s->buf, s->file);
+    size_t got = s->ended ? 0 : fread(s->buf, 1, s->nextRead, s->file);
+    s->nextRead = sizeof s->buf;
+    s->consumed += static_cast<int64_t>(got);
     s->pos = s->buf;
     s->end = s->buf + got;
     if (got == 0) {
@@ -33,13 +55,34 @@ int32_t ReadLongSlow(ObjStream *s)
 
 int SkipFileBytes(ObjStream *s, int32_t count)
 {
+    if (count <= 0)
+        return 0;
     auto left = static_cast<int64_t>(count);
-    while (left > 0) {
-        if (s->pos == s->end) {
-            if (RefillObjStream(s) == EOF)
-                return 1;
-            --s->pos;  // the refill took one byte for the caller
+    int64_t buffered = s->end - s->pos;
+    if (left <= buffered) {
+        s->pos += left;
+        return 0;
+    }
+    left -= buffered;
+    s->pos = s->end;
+    // A regular file of known size: seek instead of reading, and tell the
+    // end of the file from the size, since a seek past it succeeds.
+    if (s->fileSize >= 0 && !s->ended && left > kSeekMin) {
+        if (s->consumed + left > s->fileSize) {
+            s->consumed = s->fileSize;
+            s->ended = true;
+            return 1;
         }
+        if (SeekForward(s->file, left)) {
+            s->consumed += left;
+            s->nextRead = kReadAfterSeek;
+            return 0;
+        }
+    }
+    while (left > 0) {
+        if (RefillObjStream(s) == EOF)
+            return 1;
+        --s->pos;  // the refill took one byte for the caller
         int64_t take = s->end - s->pos < left ? s->end - s->pos : left;
         s->pos += take;
         left -= take;

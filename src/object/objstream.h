@@ -1,7 +1,8 @@
 // Reading an object file: bytes, LONGs and skips from a buffered stream.
 //
 // The stream keeps its own buffer on top of the FILE, so that a byte costs a
-// compare and a load and a string is found with one scan.
+// compare and a load, a string is found with one scan, and a large skip of
+// section data in a regular file is a seek rather than a copy.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,10 @@ struct ObjStream {
     FILE *file;
     const unsigned char *pos;
     const unsigned char *end;
-    bool ended;  // a read met the end of the file or a read error
+    bool ended;        // a read met the end of the file or a read error
+    int64_t fileSize;  // -1 unless a regular file
+    int64_t consumed;  // bytes taken from the file so far, seeks included
+    size_t nextRead;   // bytes the next refill asks for
     unsigned char buf[1 << 16];
 };
 

@@ -7,6 +7,7 @@
 #include "object/objstream.h"
 #include "object/objtables.h"
 #include "object/stringpool.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -190,4 +191,20 @@ const char *ReadObj(const char *path)
     const char *err = ReadObjFile(f);
     fclose(f);
     return err;
+}
+
+size_t MaxLinesOfObj(const char *path)
+{
+    // Magic, revision, then the symbol count, in the reader's own layout.
+    unsigned char head[12];
+    int64_t size;
+    if (!PeekRegularFile(path, head, sizeof head, &size) || memcmp(head, kMagic, sizeof kMagic) != 0)
+        return 0;
+    int32_t count = DecodeLong(head + 8);
+    if (count <= 0 || count > kMaxTableEntries)
+        return 0;
+    // A name of one character and its zero byte, the type and four LONGs.
+    constexpr int64_t kMinDefinedSymbol = 19;
+    int64_t bySize = size / kMinDefinedSymbol;
+    return static_cast<size_t>(count < bySize ? count : bySize);
 }

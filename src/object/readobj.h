@@ -1,6 +1,7 @@
 // Reading and checking one object file into the object tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Reads the object file at path into nodes, symbols and sections, with their
@@ -11,3 +12,7 @@ const char *ReadObj(const char *path);
 // The same for a stream already open for binary reading; it stays open.
 const char *ReadObjFile(FILE *f);
 
+// How many tag lines the object file at path can give at most, from its
+// header and its size (a defined symbol takes at least 19 bytes), without
+// reading it; 0 when that cannot be told. A hint for sizing, never checked.
+size_t MaxLinesOfObj(const char *path);

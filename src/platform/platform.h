@@ -31,7 +31,19 @@ inline uint64_t ByteSwap64(uint64_t w)
 #endif
 }
 
-// Reading files
+// Reading object files
+
+// The bytes left in f from its current position when it is a regular file,
+// or -1 (a pipe, a FIFO, a device), so that large skips can seek.
+int64_t RegularFileBytesLeft(FILE *f);
+
+// Moves f on by bytes (more than zero). False when the seek failed.
+bool SeekForward(FILE *f, int64_t bytes);
+
+// Reads the first n bytes of the file at path into head and sets *size to
+// its length, only when it is a regular file: a FIFO or a device is never
+// opened, since that could take bytes or a writer away from the real read.
+bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size);
 
 // One character from a stream that only this thread reads.
 int ReadCharUnlocked(FILE *f);

@@ -9,6 +9,36 @@
 #include <cstdlib>
 #include <cstring>
 
+int64_t RegularFileBytesLeft(FILE *f)
+{
+    struct stat st;
+    int fd = fileno(f);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    off_t at = ftello(f);
+    return at < 0 ? -1 : static_cast<int64_t>(st.st_size) - at;
+}
+
+bool SeekForward(FILE *f, int64_t bytes)
+{
+    return fseeko(f, static_cast<off_t>(bytes), SEEK_CUR) == 0;
+}
+
+bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size)
+{
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // Non-blocking, in case the path was swapped for a FIFO since the stat.
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, head, n) == static_cast<ssize_t>(n);
+    close(fd);
+    *size = static_cast<int64_t>(st.st_size);
+    return ok;
+}
+
 int ReadCharUnlocked(FILE *f)
 {
     return getc_unlocked(f);

@@ -72,14 +72,20 @@ const char *CreateCtags()
     if (const char *err = PrepareFileNodes())
         return err;
     ReserveCtags(static_cast<size_t>(numSymbols));
+    CtagFields batch[kCtagBatch];
+    int pending = 0;
     for (int32_t i = 0; i < numSymbols; ++i) {
         const Symbol &sym = symbols[i];
         if (sym.type == kSymImport)
             continue;
         if (nodes[sym.nodeId].type != kNodeFile)
             continue;
-        if (const char *err = AddCtagFields(MakeFields(sym)))
-            return err;
+        batch[pending++] = MakeFields(sym);
+        if (pending == kCtagBatch) {
+            if (const char *err = AddCtagFields(batch, pending))
+                return err;
+            pending = 0;
+        }
     }
-    return nullptr;
+    return AddCtagFields(batch, pending);
 }

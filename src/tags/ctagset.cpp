@@ -85,9 +85,28 @@ const char *AddFields(const CtagFields &f, uint64_t hash)
 
 }  // namespace
 
-const char *AddCtagFields(const CtagFields &f)
+const char *AddCtagFields(const CtagFields *batch, int count)
 {
-    return AddFields(f, HashFields(f.name, static_cast<size_t>(f.nameLen), f.fileId, f.lineNo, f.kind));
+    uint64_t hashes[kCtagBatch];
+    for (int k = 0; k < count; ++k) {
+        const CtagFields &f = batch[k];
+        hashes[k] = HashFields(f.name, static_cast<size_t>(f.nameLen), f.fileId, f.lineNo, f.kind);
+    }
+    if (lineIndex.slots) {
+        for (int k = 0; k < count; ++k)
+            PrefetchIndex(&lineIndex, hashes[k]);
+        // By now the first slots have arrived: fetch the entries that the
+        // lines may duplicate.
+        for (int k = 0; k < count; ++k) {
+            uint32_t id;
+            if (HomeHolds(&lineIndex, hashes[k], &id))
+                Prefetch(CtagById(id));
+        }
+    }
+    for (int k = 0; k < count; ++k)
+        if (const char *err = AddFields(batch[k], hashes[k]))
+            return err;
+    return nullptr;
 }
 
 const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
@@ -102,7 +121,7 @@ const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
         if (const char *err = InternFileName(file, fileLen, &fields.fileId))
             return err;
         fields.bucket = bucket;
-        return AddCtagFields(fields);
+        return AddCtagFields(&fields, 1);
     }
     return AddEntry(
         HashBytes(line, len), bucket, len,

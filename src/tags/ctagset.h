@@ -21,8 +21,11 @@
 // one kept. Returns none, or kOutOfMemory.
 const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen);
 
-// Adds a line made from a symbol, as AddCtag would add its text.
-const char *AddCtagFields(const CtagFields &fields);
+// Adds count lines made from symbols, in order, as AddCtag would add their
+// texts: their places in the index, and the entries they may duplicate,
+// are fetched together first, so that the cache misses overlap.
+constexpr int kCtagBatch = 32;
+const char *AddCtagFields(const CtagFields *batch, int count);
 
 // Makes room in the index for up to more new lines, so that it grows once
 // for many lines rather than step by step. Only a hint: when the memory

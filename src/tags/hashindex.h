@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
 
 struct HashIndex {
     uint64_t *slots;  // none before the first Reserve
@@ -49,6 +50,21 @@ inline void AddToIndex(HashIndex *index, uint64_t hash, uint32_t id, size_t slot
 {
     index->slots[slot] = (hash & kIndexTagMask) | (uint64_t{id} + 1);
     ++index->count;
+}
+
+// Fetches the home slot of a hash ahead of its use.
+inline void PrefetchIndex(const HashIndex *index, uint64_t hash)
+{
+    Prefetch(&index->slots[IndexHome(hash, index->bits)]);
+}
+
+// Whether the home slot of a hash holds an id whose hash may match (*id),
+// an entry worth fetching ahead.
+inline bool HomeHolds(const HashIndex *index, uint64_t hash, uint32_t *id)
+{
+    uint64_t s = index->slots[IndexHome(hash, index->bits)];
+    *id = static_cast<uint32_t>(s - 1);
+    return s && (s & kIndexTagMask) == (hash & kIndexTagMask);
 }
 
 void FreeIndex(HashIndex *index);

@@ -99,9 +99,19 @@ void SortByCmpCtag(CtagRef *refs, size_t count, CtagRef *scratch)
 // bytes, or, where the names end, to CmpCtag.
 void SortEqualPrefixRuns(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
 {
+    // The entries of runs are read in sorted order, far apart in memory:
+    // fetch them some way ahead so that the misses overlap.
+    constexpr size_t kAhead = 64;
+    size_t fetched = 0;
+    auto inRun = [&](size_t i) {
+        return (i > 0 && refs[i].prefix == refs[i - 1].prefix) || (i + 1 < count && refs[i].prefix == refs[i + 1].prefix);
+    };
     for (size_t start = 0, end; start < count; start = end) {
         for (end = start + 1; end < count && refs[end].prefix == refs[start].prefix; ++end) {
         }
+        for (size_t limit = end + kAhead < count ? end + kAhead : count; fetched < limit; ++fetched)
+            if (inRun(fetched))
+                PrefetchCtagRef(CtagById(refs[fetched].id), refs[fetched].nameLen);
         if (end - start < 2)
             continue;
         // Equal prefixes and a name that ends within them: equal names,

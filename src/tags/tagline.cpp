@@ -7,6 +7,19 @@
 
 namespace {
 
+// "00" to "99", so that digits go out two at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
 // Between the line number and the kind.
 constexpr char kAddressEnd[] = ";\"\t";
 
@@ -17,16 +30,24 @@ constexpr size_t kMaxField = 255;
 
 char *FormatLineNo(char *p, int32_t lineNo)
 {
-    char digits[10];
-    int n = 0;
     auto v = static_cast<uint32_t>(lineNo);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
+    int digits = 1;
+    for (uint32_t bound = 10; digits < 10 && v >= bound; bound *= 10)
+        ++digits;
+    char *end = p + digits;
+    char *at = end;
+    while (v >= 100) {
+        at -= 2;
+        memcpy(at, kDigitPairs.text + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        at -= 2;
+        memcpy(at, kDigitPairs.text + 2 * v, 2);
+    } else {
+        *--at = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 char *FormatCtagEnd(char *p, int32_t lineNo, char kind)
@@ -44,13 +65,20 @@ int32_t FormatCtag(const Ctag *tag, char *out)
         memcpy(out, CtagText(tag), tag->lineLen);
         return static_cast<int32_t>(tag->lineLen);
     }
+    // Names are short: copied a word at a time, the last word reaching past
+    // the name into room that the next part overwrites (out has room for
+    // the longest line, and both sources have room to be read past).
+    auto copyWords = [](char *to, const char *from, size_t n) {
+        for (size_t k = 0; k < n; k += 8)
+            memcpy(to + k, from + k, 8);
+    };
     char *p = out;
-    memcpy(p, CtagText(tag), tag->nameLen);
+    copyWords(p, CtagText(tag), tag->nameLen);
     p += tag->nameLen;
     *p++ = '\t';
     size_t fileLen;
     const char *file = FileNameText(tag->fileId, &fileLen);
-    memcpy(p, file, fileLen);
+    copyWords(p, file, fileLen);
     p += fileLen;
     return static_cast<int32_t>(FormatCtagEnd(p, tag->lineNo, tag->kind) - out);
 }

@@ -298,3 +298,60 @@ TEST(ReadObj, ReadErrorInUncheckedFieldsIsAFileReadingError)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaxLinesOfObj, DeclaredCountBoundedByTheFileSize)
+{
+    char dirTemplate[] = "/tmp/quillmark-peek-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    auto put = [&dir](const std::string &name, const std::string &bytes) {
+        std::string path = dir + "/" + name;
+        FILE *f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        return path;
+    };
+    Obj obj;
+    obj.nodes = {File("a.asm")};
+    for (int i = 0; i < 300; ++i)
+        obj.syms.push_back(Constant(std::string("C").append(std::to_string(i)), 0, i));
+    std::string big = obj.Bytes();
+    // A header claiming the most symbols in a file of a few bytes.
+    std::string liar = big.substr(0, 8) + Long(65536) + big.substr(12, 8);
+    std::string tooMany = big.substr(0, 8) + Long(65537) + big.substr(12);
+    const struct {
+        std::string name, bytes;
+        size_t expected;
+    } cases[] = {
+        {"ok.o", big, 300},
+        {"liar.o", liar, liar.size() / 19},
+        {"too_many.o", tooMany, 0},
+        {"negative.o", big.substr(0, 8) + Long(-1) + big.substr(12), 0},
+        {"not_object.o", "RGB8" + big.substr(4), 0},
+        {"short.o", big.substr(0, 10), 0},
+    };
+    std::vector<std::string> paths;
+    for (const auto &c : cases) {
+        paths.push_back(put(c.name, c.bytes));
+        EXPECT_EQ(MaxLinesOfObj(paths.back().c_str()), c.expected) << c.name;
+    }
+    EXPECT_EQ(MaxLinesOfObj((dir + "/missing.o").c_str()), 0u);
+
+    // A pipe is left alone: none of its bytes are taken.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], big.data(), 64), 64);
+    EXPECT_EQ(MaxLinesOfObj(("/proc/self/fd/" + std::to_string(fds[0])).c_str()), 0u);
+    char back[64];
+    EXPECT_EQ(read(fds[0], back, sizeof back), 64);
+    EXPECT_EQ(std::string(back, 64), big.substr(0, 64));
+    close(fds[0]);
+    close(fds[1]);
+    for (const std::string &p : paths)
+        std::remove(p.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace
