@@ -59,6 +59,8 @@ int Run(int argc, char **argv, const Options &opts)
     if (ReadObjects(argc, argv, opts) != 0)
         return 1;
     // Only now that every input has been read is the tags file touched.
+    // The duplicate index is not needed any more: its memory goes first.
+    CloseCtagIndex();
     CtagList list = GatherCtags();
     if ((list.count && !list.refs) || !SortCtags(list)) {
         FreeCtagList(list);

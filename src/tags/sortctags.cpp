@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tags/ctagset.h"
 
 namespace {
 
@@ -241,7 +240,6 @@ bool SortCtags(CtagList list)
 
 CtagList GatherCtags()
 {
-    CloseCtagIndex();
     CtagList list = {nullptr, NumCtags()};
     if (list.count == 0)
         return list;

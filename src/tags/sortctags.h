@@ -89,8 +89,7 @@ size_t SplitCtags(size_t count);
 // ran out.
 bool SortCtags(CtagList list);
 
-// One list of every entry of the tag set, in add order, and closes the
-// set's index. Returns a list with refs none when memory ran out (count > 0)
+// One list of every entry of the tag set, in add order. Returns a list with refs none when memory ran out (count > 0)
 // or when the set is empty (count 0).
 CtagList GatherCtags();
 
