@@ -45,8 +45,16 @@ bool SeekForward(FILE *f, int64_t bytes);
 // opened, since that could take bytes or a writer away from the real read.
 bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size);
 
-// One character from a stream that only this thread reads.
-int ReadCharUnlocked(FILE *f);
+// One character from a stream that only this thread reads, without the
+// stream's lock: it is taken once per character of a tags file.
+inline int ReadCharUnlocked(FILE *f)
+{
+#if defined(_WIN32)
+    return _getc_nolock(f);
+#else
+    return getc_unlocked(f);
+#endif
+}
 
 // Writing the tags file
 

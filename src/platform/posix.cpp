@@ -35,13 +35,9 @@ bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *s
         return false;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, head, n) == static_cast<ssize_t>(n);
     close(fd);
-    *size = static_cast<int64_t>(st.st_size);
+    if (ok)
+        *size = static_cast<int64_t>(st.st_size);
     return ok;
-}
-
-int ReadCharUnlocked(FILE *f)
-{
-    return getc_unlocked(f);
 }
 
 namespace {

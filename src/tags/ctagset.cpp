@@ -65,6 +65,11 @@ const char *AddEntry(uint64_t hash, unsigned bucket, size_t textLen, Same same, 
     return nullptr;
 }
 
+uint64_t HashOfFields(const CtagFields &f)
+{
+    return HashFields(f.name, static_cast<size_t>(f.nameLen), f.fileId, f.lineNo, f.kind);
+}
+
 const char *AddFields(const CtagFields &f, uint64_t hash)
 {
     auto nameLen = static_cast<size_t>(f.nameLen);
@@ -88,10 +93,8 @@ const char *AddFields(const CtagFields &f, uint64_t hash)
 const char *AddCtagFields(const CtagFields *batch, int count)
 {
     uint64_t hashes[kCtagBatch];
-    for (int k = 0; k < count; ++k) {
-        const CtagFields &f = batch[k];
-        hashes[k] = HashFields(f.name, static_cast<size_t>(f.nameLen), f.fileId, f.lineNo, f.kind);
-    }
+    for (int k = 0; k < count; ++k)
+        hashes[k] = HashOfFields(batch[k]);
     if (lineIndex.slots) {
         for (int k = 0; k < count; ++k)
             PrefetchIndex(&lineIndex, hashes[k]);
@@ -121,7 +124,7 @@ const char *AddCtag(const char *line, int32_t lineLen, int32_t nameLen)
         if (const char *err = InternFileName(file, fileLen, &fields.fileId))
             return err;
         fields.bucket = bucket;
-        return AddCtagFields(&fields, 1);
+        return AddFields(fields, HashOfFields(fields));
     }
     return AddEntry(
         HashBytes(line, len), bucket, len,

@@ -29,12 +29,11 @@ const char *InternFileName(const char *name, size_t len, uint32_t *id)
 {
     uint64_t hash = HashBytes(name, len);
     auto same = [&](uint32_t known) { return names[known].len == len && memcmp(names[known].text, name, len) == 0; };
-    size_t slot = 0;
-    if (byHash.slots && FindInIndex(&byHash, hash, same, id, &slot))
-        return nullptr;
     if (!ReserveIndex(&byHash, 1))
         return kOutOfMemory;
-    FindInIndex(&byHash, hash, same, id, &slot);
+    size_t slot = 0;
+    if (FindInIndex(&byHash, hash, same, id, &slot))
+        return nullptr;
     if (numNames == namesCap) {
         size_t cap = namesCap ? 2 * namesCap : 64;
         auto *grown = static_cast<FileName *>(realloc(names, cap * sizeof(FileName)));
