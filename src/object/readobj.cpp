@@ -181,7 +181,7 @@ const char *ReadObjFile(FILE *file)
 
 const char *ReadObj(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = OpenForReading(path);
     if (!f) {
         error_ReadStr = nullptr;
         return "Unable to open file";

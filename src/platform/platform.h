@@ -31,7 +31,19 @@ inline uint64_t ByteSwap64(uint64_t w)
 #endif
 }
 
-// Reading object files
+// The command line
+
+// Replaces argc and argv with the program's arguments as UTF-8, so that
+// every path can name any file. Windows: taken as UTF-16, with the runtime's
+// wildcard expansion (cmd.exe expands nothing itself). Elsewhere the
+// arguments already are the bytes of the paths, and nothing changes.
+void UseUtf8Arguments(int *argc, char ***argv);
+
+// Reading files
+
+// Opens the file at path (UTF-8) for reading in binary: object files, and
+// the tags file, whose CR LF line ends are handled by its reader.
+FILE *OpenForReading(const char *path);
 
 // The bytes left in f from its current position when it is a regular file,
 // or -1 (a pipe, a FIFO, a device), so that large skips can seek.
@@ -65,15 +77,18 @@ struct TagsOutput {
     std::string target;  // the regular file to be replaced
 };
 
-// Opens the tags file at path for writing without touching what it holds:
-// a regular file (or a missing one) gets a temporary file beside it; a
-// descriptor that the process holds (/dev/stdout, /dev/fd/N) is written
-// through; a device or a FIFO is opened directly. False when none of that
-// can be done (a directory, a link loop, no permission, no room for a new
-// file); then nothing has changed.
+// Opens the tags file at path for writing, in text mode (CR LF line ends
+// on Windows), without touching what it holds: a regular file (or a
+// missing one) gets a temporary file beside it; a descriptor that the
+// process holds (/dev/stdout, /dev/fd/N) is written through; a device
+// (NUL, CON on Windows) or a FIFO is opened directly. False when none of
+// that can be done (a directory, a link loop, a read-only file, no room for
+// a new file); then nothing has changed.
 bool OpenTagsOutput(const char *path, TagsOutput *out);
 
 // Closes out->file and, when ok and every write succeeded, puts the
-// temporary file in the target's place in one step. False when anything
-// failed; the temporary file is then removed and the target is as it was.
+// temporary file in the target's place in one step (on Windows retried for
+// a moment while another program holds the target open). False when
+// anything failed; the temporary file is then removed and the target is as
+// it was.
 bool CloseTagsOutput(TagsOutput *out, bool ok);

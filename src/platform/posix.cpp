@@ -9,6 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+void UseUtf8Arguments(int *, char ***)
+{
+}
+
+FILE *OpenForReading(const char *path)
+{
+    return fopen(path, "rb");
+}
+
 int64_t RegularFileBytesLeft(FILE *f)
 {
     struct stat st;

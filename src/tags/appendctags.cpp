@@ -87,7 +87,7 @@ const char *AppendCtagsFile(FILE *f)
 const char *AppendCtags(const char *path)
 {
     // Binary: a CRLF line end is handled by ReadTagLine on every platform.
-    FILE *f = fopen(path, "rb");
+    FILE *f = OpenForReading(path);
     if (!f)
         return "Cant open tags file for reading";
     const char *err = AppendCtagsFile(f);

@@ -1,0 +1,235 @@
+// The platform interface on Windows (built with MinGW-w64). Paths are
+// UTF-8 inside quillmark and UTF-16 at the system's calls, so that a file
+// name in any script works from any console code page.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring Widen(const char *utf8)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
+    wide.pop_back();
+    return wide;
+}
+
+std::string Narrow(const std::wstring &wide)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string utf8(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+    utf8.pop_back();
+    return utf8;
+}
+
+}  // namespace
+
+// The runtime's own start-up call (msvcrt): the arguments as UTF-16, with
+// wildcards expanded when asked. A pattern that matches nothing is passed
+// on as it is.
+struct StartupInfo {
+    int newMode;
+};
+extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int expandWildcards, StartupInfo *info);
+
+void UseUtf8Arguments(int *argc, char ***argv)
+{
+    int wargc = 0;
+    wchar_t **wargv = nullptr;
+    wchar_t **wenv = nullptr;
+    StartupInfo info = {0};
+    if (__wgetmainargs(&wargc, &wargv, &wenv, 1, &info) < 0 || !wargv)
+        return;
+    // Kept for the whole run, like the runtime's own argv.
+    auto **utf8 = static_cast<char **>(calloc(static_cast<size_t>(wargc) + 1, sizeof(char *)));
+    if (!utf8)
+        return;
+    for (int i = 0; i < wargc; ++i) {
+        if (!(utf8[i] = _strdup(Narrow(wargv[i]).c_str())))
+            return;
+    }
+    *argc = wargc;
+    *argv = utf8;
+}
+
+FILE *OpenForReading(const char *path)
+{
+    return _wfopen(Widen(path).c_str(), L"rb");
+}
+
+int64_t RegularFileBytesLeft(FILE *f)
+{
+    struct _stat64 st;
+    int fd = _fileno(f);
+    if (fd < 0 || _fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
+    int64_t at = _ftelli64(f);
+    return at < 0 ? -1 : static_cast<int64_t>(st.st_size) - at;
+}
+
+bool SeekForward(FILE *f, int64_t bytes)
+{
+    return _fseeki64(f, bytes, SEEK_CUR) == 0;
+}
+
+bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size)
+{
+    std::wstring wide = Widen(path);
+    struct _stat64 st;
+    if (_wstat64(wide.c_str(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return false;
+    int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return false;
+    bool ok = _read(fd, head, static_cast<unsigned>(n)) == static_cast<int>(n);
+    _close(fd);
+    if (ok)
+        *size = static_cast<int64_t>(st.st_size);
+    return ok;
+}
+
+namespace {
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'/' || c == L'\\';
+}
+
+// Whether path names a device rather than a file: the reserved names (NUL,
+// CON, COM1, ... in any folder, with any extension, in any case), which
+// Windows opens as devices, and the \\.\ namespace. A device is written
+// directly: there is nothing to replace.
+bool NamesDevice(const std::wstring &path)
+{
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == L'.' && IsSeparator(path[3]))
+        return true;
+    size_t start = path.find_last_of(L"/\\:");
+    start = start == std::wstring::npos ? 0 : start + 1;
+    size_t end = path.find_first_of(L".:", start);
+    std::wstring name = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    while (!name.empty() && name.back() == L' ')
+        name.pop_back();
+    for (wchar_t &c : name)
+        c = static_cast<wchar_t>(towupper(c));
+    for (const wchar_t *device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (name == device)
+            return true;
+    }
+    return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+std::wstring DirName(const std::wstring &path)
+{
+    size_t slash = path.find_last_of(L"/\\");
+    if (slash == std::wstring::npos) {
+        // "C:tags" lies in the current folder of drive C.
+        return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L".";
+    }
+    return path.substr(0, slash + 1);
+}
+
+// A new file beside target, open for writing in text mode in out->file.
+bool OpenTemporary(const std::wstring &target, TagsOutput *out)
+{
+    std::wstring dir = DirName(target);
+    if (!IsSeparator(dir.back()) && dir.back() != L':')
+        dir += L'\\';
+    const unsigned long pid = GetCurrentProcessId();
+    const unsigned long tick = GetTickCount();
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[64];
+        swprintf(name, sizeof name / sizeof name[0], L".quillmark-%lx-%lx-%u", pid, tick, attempt);
+        std::wstring temp = dir + name;
+        int fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        out->file = _fdopen(fd, "wt");
+        if (!out->file) {
+            _close(fd);
+            _wremove(temp.c_str());
+            return false;
+        }
+        out->temp = Narrow(temp);
+        out->target = Narrow(target);
+        return true;
+    }
+    return false;
+}
+
+// Whether a failed replacement may be another program holding the file open
+// for a moment (an editor reloading it, a virus scanner).
+bool MayBeHeldOpen(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+bool OpenTagsOutput(const char *path, TagsOutput *out)
+{
+    *out = TagsOutput{};
+    if (*path == '\0')
+        return false;
+    std::wstring target = Widen(path);
+    if (target.empty())
+        return false;
+    if (NamesDevice(target)) {
+        out->file = _wfopen(target.c_str(), L"wt");
+        return out->file != nullptr;
+    }
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Only a missing file is created, not a missing folder.
+        if (GetLastError() != ERROR_FILE_NOT_FOUND || IsSeparator(target.back()))
+            return false;
+        return OpenTemporary(target, out);
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return false;
+    return OpenTemporary(target, out);
+}
+
+bool CloseTagsOutput(TagsOutput *out, bool ok)
+{
+    if (fflush(out->file) != 0 || ferror(out->file))
+        ok = false;
+    if (fclose(out->file) != 0)
+        ok = false;
+    out->file = nullptr;
+    if (out->temp.empty())
+        return ok;
+    std::wstring temp = Widen(out->temp.c_str());
+    std::wstring target = Widen(out->target.c_str());
+    // No flush to the disk: the tags file is made again by the next run.
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 50;
+    for (int i = 0; ok; ++i) {
+        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        if (i + 1 == kTries || !MayBeHeldOpen(GetLastError()))
+            ok = false;
+        else
+            Sleep(kPauseMs);
+    }
+    _wremove(temp.c_str());
+    return false;
+}
