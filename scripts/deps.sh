@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing quillmark need,
 # skipping the ones already present.
 #
-#   scripts/deps.sh [--fuzz]
+#   scripts/deps.sh [--fuzz | --windows]
 #
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
 # real clients of the tags file (vim and neovim, and readtags from
@@ -14,9 +14,11 @@ set -euo pipefail
 required=(cmake make g++ libgtest-dev)
 optional=(vim neovim universal-ctags groff-base)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
-if [ "${1:-}" = "--fuzz" ]; then
-    required+=(clang libclang-rt-14-dev llvm-14)
-fi
+# With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
+case "${1:-}" in
+--fuzz) required+=(clang libclang-rt-14-dev llvm-14) ;;
+--windows) required+=(g++-mingw-w64-x86-64-posix) optional=(wine64) ;;
+esac
 
 missing() {
     for p in "$@"; do

@@ -143,7 +143,9 @@ void DrainPipes(int outFd, int errFd, std::string *out, std::string *err)
     }
 }
 
-Result RunArgv(const std::vector<std::string> &argv, const RunOptions &opts)
+}  // namespace
+
+Result RunProgram(const std::vector<std::string> &argv, const RunOptions &opts)
 {
     TempDir files;
     Capture capture;
@@ -179,6 +181,8 @@ Result RunArgv(const std::vector<std::string> &argv, const RunOptions &opts)
     return r;
 }
 
+namespace {
+
 std::vector<std::string> QuillmarkArgv(const std::vector<std::string> &args)
 {
     std::vector<std::string> argv = {QUILLMARK_BIN};
@@ -197,12 +201,12 @@ pid_t Start(const std::vector<std::string> &args, const RunOptions &opts)
 
 Result Run(const std::vector<std::string> &args, const RunOptions &opts)
 {
-    return RunArgv(QuillmarkArgv(args), opts);
+    return RunProgram(QuillmarkArgv(args), opts);
 }
 
 Result RunShell(const std::string &script, const RunOptions &opts)
 {
-    return RunArgv({"/bin/sh", "-c", "Q='" QUILLMARK_BIN "'\n" + script}, opts);
+    return RunProgram({"/bin/sh", "-c", "Q='" QUILLMARK_BIN "'\n" + script}, opts);
 }
 
 }  // namespace testenv

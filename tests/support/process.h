@@ -44,6 +44,9 @@ struct RunOptions {
     bool pipes = false;                       // capture stdout and stderr through pipes, not files
 };
 
+// Runs the program argv[0] (a path) with the rest of argv.
+Result RunProgram(const std::vector<std::string> &argv, const RunOptions &opts);
+
 // Runs quillmark with args (argv[0] excluded).
 Result Run(const std::vector<std::string> &args, const RunOptions &opts);
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds quillmark.exe for 64-bit Windows with MinGW-w64 and runs the
+# Windows tests against it under Wine.
+#
+#   scripts/windows.sh [--require-wine]
+#
+# The result is build-windows/quillmark.exe, linked statically: it needs
+# nothing but Windows itself. Where Wine cannot be installed, the tests are
+# skipped, saying so; with --require-wine that is a failure instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh --windows
+
+toolchain=()
+[ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B build-windows "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release
+cmake --build build-windows -j "$(nproc)"
+
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+if [ ! -x "$wine" ]; then
+    echo "Wine is not installed: the Windows tests are skipped."
+    [ "${1:-}" != "--require-wine" ] || exit 1
+    exit 0
+fi
+wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+
+# One prefix for every case, made once (that takes seconds), and one
+# wineserver for the whole run, so that a case costs a fraction of one.
+export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$wine" wineboot --init
+    "$wineserver" -w
+fi
+"$wineserver" -p || true  # (or one is already running)
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+
+# The tests themselves are native: they run the .exe and compare it with
+# the Linux build.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)" --target quillmark quillmark_wine_tests
+QUILLMARK_REQUIRE_WINE=1 ctest --test-dir build -L wine --output-on-failure -j "$(nproc)"

@@ -1,0 +1,240 @@
+// What quillmark.exe writes: the Linux build's bytes with CR LF line ends,
+// for tags files, the usage text and messages; wildcards expanded by the
+// runtime; -a over LF and CR LF files; paths in any script; devices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "wine.h"
+#include "objwriter.h"
+
+namespace {
+
+const std::vector<std::string> kExamples = {
+    "big.o",    "constants.o", "fragment.o",     "imports.o",    "include_main.o", "macro_rept.o", "name255.o",
+    "pair_a.o", "pair_b.o",    "ram_sections.o", "rom_labels.o", "space_path.o",   "union.o"};
+
+std::string Example(const std::string &name)
+{
+    return testenv::ReadFile(std::string(EXAMPLES_DIR) + "/" + name);
+}
+
+// The Linux build's tags file for args, run in dir.
+std::string LinuxTags(const std::vector<std::string> &args, const std::string &dir)
+{
+    testenv::TempDir out;
+    std::vector<std::string> all = {"-f", out / "tags"};
+    all.insert(all.end(), args.begin(), args.end());
+    testenv::RunOptions opts;
+    opts.cwd = dir;
+    auto r = testenv::Run(all, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return testenv::ReadFile(out / "tags");
+}
+
+class WindowsOutput : public Wine {};
+
+TEST_F(WindowsOutput, ExamplesGiveTheLinuxTagsFileWithCrLf)
+{
+    Put("tags", "Old\told.asm\t1;\"\td\n");
+    std::vector<std::string> args = {"-f", Path("tags")};
+    args.insert(args.end(), kExamples.begin(), kExamples.end());
+    testenv::RunOptions opts;
+    opts.cwd = EXAMPLES_DIR;
+    auto r = RunExe(args, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    const std::string linux = LinuxTags(kExamples, EXAMPLES_DIR);
+    ASSERT_GT(linux.size(), 100000u);
+    EXPECT_EQ(Get("tags"), Crlf(linux));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"tags"});
+}
+
+TEST_F(WindowsOutput, UsageTextWithCrLf)
+{
+    const std::string usage = testenv::Run({}, {}).out;
+    ASSERT_EQ(usage.rfind("Valtrop's ctags for RGBDS\nUsage:\n", 0), 0u);
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"-a", "-f"}}) {
+        auto r = RunExe(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, Crlf(usage));
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(Listing().empty());
+}
+
+struct AppendCase {
+    const char *what;
+    std::string existing;  // the tags file before the run
+    std::string err;       // the message on Linux, or empty for a written file
+};
+
+void PrintTo(const AppendCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class WindowsAppend : public Wine, public ::testing::WithParamInterface<AppendCase> {};
+
+// quillmark -a over the file, against the Linux build over the same bytes.
+TEST_P(WindowsAppend, ReadsLikeTheLinuxBuild)
+{
+    const AppendCase &c = GetParam();
+    Put("a.o", SmallObject());
+    Put("tags", c.existing);
+    auto r = RunExe({"-a", "a.o"});
+    if (c.err.empty()) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        testenv::TempDir linux;
+        testenv::WriteFile(linux / "a.o", SmallObject());
+        testenv::WriteFile(linux / "tags", c.existing);
+        testenv::RunOptions opts;
+        opts.cwd = linux.path();
+        ASSERT_EQ(testenv::Run({"-a", "a.o"}, opts).status, 0);
+        EXPECT_EQ(Get("tags"), Crlf(testenv::ReadFile(linux / "tags")));
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, Crlf(c.err));
+        EXPECT_EQ(Get("tags"), c.existing);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.o", "tags"}));
+}
+
+const std::string kLine = "Old\told.asm\t1;\"\td";
+const std::string k4095 = std::string(4095 - 6, 'N') + "\tf\t1;\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WindowsAppend,
+    ::testing::Values(
+        AppendCase{"LF line ends", kLine + "\n" + "Zed\tz.asm\t2;\"\tf\n", ""},
+        AppendCase{"CR LF line ends", kLine + "\r\n" + "Zed\tz.asm\t2;\"\tf\r\n", ""},
+        AppendCase{"both in one file", kLine + "\r\n" + "Zed\tz.asm\t2;\"\tf\n", ""},
+        // Ctrl-Z would end a text-mode read: here it is a byte of its line.
+        AppendCase{"Ctrl-Z inside a line", "Old\told\x1a.asm\t1;\"\td\r\n" + std::string("Zed\tz.asm\t2\x1a\r\n"), ""},
+        AppendCase{"Ctrl-Z as a line's last byte", kLine + "\x1a\r\n", ""},
+        AppendCase{"a carriage return inside a line", "Old\to\rld.asm\t1;\"\td\r\n", ""},
+        AppendCase{"4,095 characters before CR LF", k4095 + "\r\n", ""},
+        AppendCase{"4,096 characters before CR LF", "N" + k4095 + "\r\n",
+                   "Error parsing tags file (append mode): Unexpected end-of-file while reading tags"},
+        AppendCase{"last line without its line end", kLine + "\r\n" + kLine,
+                   "Error parsing tags file (append mode): Unexpected end-of-file while reading tags"},
+        AppendCase{"a name byte of 0x80", "Caf\x80\ta.asm\t1\r\n",
+                   "Error parsing tags file (append mode): Read invalid tag line"},
+        AppendCase{"no address field", "Name\ta.asm\r\n",
+                   "Error parsing tags file (append mode): Read invalid tag line"}),
+    [](const auto &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p; ++p)
+            name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(WindowsOutput, AppendWithoutATagsFile)
+{
+    Put("a.o", SmallObject());
+    auto r = RunExe({"-a", "a.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error parsing tags file (append mode): Cant open tags file for reading");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"a.o"});
+}
+
+// cmd.exe passes wildcards on unexpanded; the runtime expands them, in the
+// current folder or another, with either slash.
+TEST_F(WindowsOutput, WildcardsExpand)
+{
+    testenv::RunOptions opts;
+    opts.cwd = dir.path();
+    ASSERT_EQ(mkdir(Path("build").c_str(), 0755), 0);
+    for (const char *name : {"pair_a.o", "pair_b.o", "constants.o"})
+        Put(std::string("build/") + name, Example(name));
+    Put("rom_labels.o", Example("rom_labels.o"));
+    const std::string pairs = Crlf(LinuxTags({"build/pair_a.o", "build/pair_b.o"}, dir.path()));
+    const std::string all = Crlf(LinuxTags({"build/pair_a.o", "build/pair_b.o", "build/constants.o"}, dir.path()));
+    const struct {
+        std::vector<std::string> args;
+        std::string tags;
+    } cases[] = {
+        {{"build\\*.o"}, all},
+        {{"build/*.o"}, all},
+        {{"build\\pair_?.o"}, pairs},
+        {{"build\\pair*"}, pairs},
+        {{"*.o"}, Crlf(LinuxTags({"rom_labels.o"}, dir.path()))},
+        {{"build\\constants.o", "build\\pair_*.o"}, all},
+    };
+    for (const auto &c : cases) {
+        auto r = RunExe(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back() << r.err;
+        EXPECT_EQ(Get("tags"), c.tags) << c.args.back();
+    }
+}
+
+TEST_F(WindowsOutput, WildcardMatchingNothingIsPassedOn)
+{
+    Put("tags", "Old\told.asm\t1;\"\td\n");
+    auto r = RunExe({"none*.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error reading object file none*.o: Unable to open file\r\n");
+    EXPECT_EQ(Get("tags"), "Old\told.asm\t1;\"\td\n");
+}
+
+// Names outside any Windows code page: they reach quillmark only through
+// the UTF-16 command line, and must reach the file system whole.
+TEST_F(WindowsOutput, PathsInAnyScript)
+{
+    Put("λタグ.o", SmallObject());
+    auto r = RunExe({"-f", "ταγ δ.txt", "λタグ.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("ταγ δ.txt"), Crlf(SmallObjectTags()));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"λタグ.o", "ταγ δ.txt"}));
+
+    r = RunExe({"-a", "-f", "ταγ δ.txt", "λタグ.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("ταγ δ.txt"), Crlf(SmallObjectTags()));
+
+    r = RunExe({"-f", "ταγ δ.txt", "Ωmissing.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error reading object file Ωmissing.o: Unable to open file\r\n");
+}
+
+// File names inside objects are written as they are, spaces and folders too.
+TEST_F(WindowsOutput, FileNamesInsideObjectsAsTheyAre)
+{
+    testobj::Obj obj;
+    obj.nodes = {testobj::File("src dir/sub\\x y.asm")};
+    obj.syms = {testobj::Label("Main", 0, 3, 0)};
+    obj.sects = {testobj::RomSection("Code", 3)};
+    Put("a.o", obj.Bytes());
+    auto r = RunExe({"a.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("tags"), "Main\tsrc dir/sub\\x y.asm\t3;\"\tf\r\n");
+}
+
+TEST_F(WindowsOutput, NulDeviceTakesTheTags)
+{
+    Put("a.o", SmallObject());
+    for (const char *device : {"NUL", "nul"}) {
+        auto r = RunExe({"-f", device, "a.o"});
+        EXPECT_EQ(r.status, 0) << device << r.err;
+        EXPECT_EQ(r.err, "") << device;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"a.o"}) << device;
+    }
+}
+
+// CON is the console: under a terminal, the lines appear on it (the
+// console shows each tab as spaces).
+TEST_F(WindowsOutput, ConsoleDeviceShowsTheTags)
+{
+    if (system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+    Put("a.o", SmallObject());
+    auto r = RunWineShell("script -qec '\"$WINE\" \"$EXE\" -f CON a.o' /dev/null < /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char *shown : {"COUNT ", " a.asm ", " 1;\" ", "Main ", " 3;\" "})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << " in " << r.out;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"a.o"});
+}
+
+}  // namespace

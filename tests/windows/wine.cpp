@@ -1,0 +1,68 @@
+#include "wine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+const std::string kBuild = QUILLMARK_WINDOWS_BUILD;
+const std::string kExe = kBuild + "/quillmark.exe";
+const std::string kHold = kBuild + "/holdfile.exe";
+// The Wine prefix that scripts/windows.sh makes once: making one takes
+// seconds, and every case shares it and its running wineserver.
+const std::string kPrefix = kBuild + "/wine";
+
+// Why the Windows tests cannot run here, or empty.
+std::string Missing()
+{
+    if (std::string(QUILLMARK_WINE).find("NOTFOUND") != std::string::npos)
+        return "Wine is not installed";
+    for (const std::string &need : {kExe, kHold, kPrefix + "/system.reg"})
+        if (access(need.c_str(), R_OK) != 0)
+            return need + " is missing";
+    return "";
+}
+
+}  // namespace
+
+void Wine::SetUp()
+{
+    std::string missing = Missing();
+    if (!missing.empty()) {
+        const std::string why = missing + ": scripts/windows.sh installs Wine, builds it and runs these tests";
+        if (getenv("QUILLMARK_REQUIRE_WINE"))
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    setenv("WINEPREFIX", kPrefix.c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+}
+
+testenv::Result Wine::RunExe(const std::vector<std::string> &args, testenv::RunOptions opts) const
+{
+    std::vector<std::string> argv = {QUILLMARK_WINE, kExe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (opts.cwd.empty())
+        opts.cwd = dir.path();
+    return testenv::RunProgram(argv, opts);
+}
+
+testenv::Result Wine::RunWineShell(const std::string &script) const
+{
+    testenv::RunOptions opts;
+    opts.cwd = dir.path();
+    return testenv::RunProgram(
+        {"/bin/sh", "-c", "WINE='" QUILLMARK_WINE "'\nEXE='" + kExe + "'\nHOLD='" + kHold + "'\nexport WINE EXE HOLD\n" + script}, opts);
+}
+
+std::string Crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}

@@ -1,0 +1,26 @@
+// Base fixture of the Windows tests: quillmark.exe, cross-built by
+// scripts/windows.sh, run under Wine in a fresh directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+class Wine : public E2E {
+protected:
+    // Skips the test, saying why, when Wine or quillmark.exe is missing;
+    // fails instead when QUILLMARK_REQUIRE_WINE is set (scripts/windows.sh).
+    void SetUp() override;
+
+    // quillmark.exe with args, in the test's directory unless opts says
+    // otherwise. Arguments reach it as the Windows command line, unexpanded.
+    testenv::Result RunExe(const std::vector<std::string> &args, testenv::RunOptions opts = {}) const;
+
+    // A /bin/sh script in the test's directory with $WINE (the Wine
+    // loader), $EXE (quillmark.exe) and $HOLD (holdfile.exe) set.
+    testenv::Result RunWineShell(const std::string &script) const;
+};
+
+// text with every "\n" written as "\r\n", as Windows' text mode writes it.
+std::string Crlf(const std::string &text);
