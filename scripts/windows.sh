@@ -15,6 +15,8 @@ toolchain=()
 [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 cmake -S . -B build-windows "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release
 cmake --build build-windows -j "$(nproc)"
+# The release zip, quillmark-VERSION-win64.zip.
+(cd build-windows && cpack)
 
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 if [ ! -x "$wine" ]; then

@@ -29,23 +29,26 @@ std::string Missing()
 void Wine::SetUp()
 {
     std::string missing = Missing();
-    if (!missing.empty()) {
-        const std::string why = missing + ": scripts/windows.sh installs Wine, builds it and runs these tests";
-        if (getenv("QUILLMARK_REQUIRE_WINE"))
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (!missing.empty())
+        WINE_MISSING(missing + ": scripts/windows.sh installs Wine, builds it and runs these tests");
     setenv("WINEPREFIX", kPrefix.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
 }
 
-testenv::Result Wine::RunExe(const std::vector<std::string> &args, testenv::RunOptions opts) const
+testenv::Result Wine::RunWine(const std::vector<std::string> &argv, testenv::RunOptions opts) const
 {
-    std::vector<std::string> argv = {QUILLMARK_WINE, kExe};
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> all = {QUILLMARK_WINE};
+    all.insert(all.end(), argv.begin(), argv.end());
     if (opts.cwd.empty())
         opts.cwd = dir.path();
-    return testenv::RunProgram(argv, opts);
+    return testenv::RunProgram(all, opts);
+}
+
+testenv::Result Wine::RunExe(const std::vector<std::string> &args, testenv::RunOptions opts) const
+{
+    std::vector<std::string> argv = {kExe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunWine(argv, opts);
 }
 
 testenv::Result Wine::RunWineShell(const std::string &script) const
@@ -54,6 +57,11 @@ testenv::Result Wine::RunWineShell(const std::string &script) const
     opts.cwd = dir.path();
     return testenv::RunProgram(
         {"/bin/sh", "-c", "WINE='" QUILLMARK_WINE "'\nEXE='" + kExe + "'\nHOLD='" + kHold + "'\nexport WINE EXE HOLD\n" + script}, opts);
+}
+
+std::string WindowsBuild()
+{
+    return kBuild;
 }
 
 std::string Crlf(const std::string &text)

@@ -2,6 +2,7 @@
 // scripts/windows.sh, run under Wine in a fresh directory.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ protected:
     // fails instead when QUILLMARK_REQUIRE_WINE is set (scripts/windows.sh).
     void SetUp() override;
 
+    // A Windows program (its path first) under Wine, in the test's directory
+    // unless opts says otherwise.
+    testenv::Result RunWine(const std::vector<std::string> &argv, testenv::RunOptions opts = {}) const;
+
     // quillmark.exe with args, in the test's directory unless opts says
     // otherwise. Arguments reach it as the Windows command line, unexpanded.
     testenv::Result RunExe(const std::vector<std::string> &args, testenv::RunOptions opts = {}) const;
@@ -21,6 +26,18 @@ protected:
     // loader), $EXE (quillmark.exe) and $HOLD (holdfile.exe) set.
     testenv::Result RunWineShell(const std::string &script) const;
 };
+
+// The cross build's directory (build-windows).
+std::string WindowsBuild();
+
+// Ends the test for a missing piece, saying why: a skip, or a failure when
+// QUILLMARK_REQUIRE_WINE is set.
+#define WINE_MISSING(why)                                                                          \
+    do {                                                                                           \
+        if (getenv("QUILLMARK_REQUIRE_WINE"))                                                      \
+            FAIL() << (why);                                                                       \
+        GTEST_SKIP() << (why);                                                                     \
+    } while (0)
 
 // text with every "\n" written as "\r\n", as Windows' text mode writes it.
 std::string Crlf(const std::string &text);

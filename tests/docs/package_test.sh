@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# cpack makes the Linux release archive: it unpacks to the binary, the
+# manual page, the README and the Vim plugin, and the binary writes the same
+# tags file as the build's own.
+#
+#   package_test.sh BUILD_DIR EXAMPLES_DIR CPACK
+set -euo pipefail
+build=$1
+examples=$2
+cpack=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$build" && "$cpack" -G TGZ -B "$work/out" >/dev/null)
+archives=("$work"/out/quillmark-*-Linux.tar.gz)
+[ -f "${archives[0]}" ] || { echo "FAIL: no quillmark-VERSION-Linux.tar.gz"; exit 1; }
+tar -xzf "${archives[0]}" -C "$work"
+root=$(basename "${archives[0]}" .tar.gz)
+for f in bin/quillmark share/man/man1/quillmark.1 share/doc/quillmark/README.md \
+    share/quillmark/vim/plugin/quillmark.vim share/quillmark/vim/autoload/quillmark.vim \
+    share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags; do
+    [ -f "$work/$root/$f" ] || { echo "FAIL: $f is not in the archive"; exit 1; }
+done
+cd "$examples"
+"$work/$root/bin/quillmark" -f "$work/packaged.tags" ./*.o
+"$build/quillmark" -f "$work/built.tags" ./*.o
+cmp "$work/packaged.tags" "$work/built.tags" || { echo "FAIL: the packaged binary writes other tags"; exit 1; }
+echo "PASS: ${root}.tar.gz holds the binary, the manual page, the README and the plugin"

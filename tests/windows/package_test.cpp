@@ -1,0 +1,34 @@
+// The release zip that cpack makes in the cross build (scripts/windows.sh):
+// what it holds, and the tool it unpacks to.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "wine.h"
+
+namespace {
+
+class WindowsPackage : public Wine {};
+
+TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
+{
+    const std::string root = "quillmark-" QUILLMARK_VERSION "-win64";
+    const std::string zip = WindowsBuild() + "/" + root + ".zip";
+    if (!testenv::Exists(zip))
+        WINE_MISSING(zip + " is missing: scripts/windows.sh makes it with cpack");
+    auto unpacked = testenv::RunProgram({CMAKE_COMMAND, "-E", "tar", "xf", zip}, {dir.path()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(testenv::ListDir(Path(root)),
+              (std::vector<std::string>{"README.txt", "quillmark.1", "quillmark.exe", "vim"}));
+    EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "doc", "plugin"}));
+    EXPECT_EQ(Get(root + "/README.txt"), Crlf(testenv::ReadFile(PROJECT_DIR "/README.md")));
+    EXPECT_EQ(Get(root + "/quillmark.1"), testenv::ReadFile(PROJECT_DIR "/quillmark.1"));
+
+    Put("a.o", SmallObject());
+    auto r = RunWine({Path(root + "/quillmark.exe"), "a.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("tags"), Crlf(SmallObjectTags()));
+}
+
+}  // namespace
