@@ -18,13 +18,14 @@ cmake --build build-windows -j "$(nproc)"
 # The release zip, quillmark-VERSION-win64.zip.
 (cd build-windows && cpack)
 
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-if [ ! -x "$wine" ]; then
+# Debian's wine64 package keeps its loader out of PATH.
+wine=$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine || true)
+if [ -z "$wine" ]; then
     echo "Wine is not installed: the Windows tests are skipped."
     [ "${1:-}" != "--require-wine" ] || exit 1
     exit 0
 fi
-wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+wineserver=$(ls "$(dirname "$wine")/wineserver" 2>/dev/null || command -v wineserver || echo /usr/lib/wine/wineserver)
 
 # One prefix for every case, made once (that takes seconds), and one
 # wineserver for the whole run, so that a case costs a fraction of one.
@@ -41,4 +42,4 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # the Linux build.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target quillmark quillmark_wine_tests
-QUILLMARK_REQUIRE_WINE=1 ctest --test-dir build -L wine --output-on-failure -j "$(nproc)"
+QUILLMARK_REQUIRE_WINE=1 ctest --test-dir build -R '^wine[.]' --output-on-failure -j "$(nproc)"

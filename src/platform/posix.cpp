@@ -213,11 +213,8 @@ bool OpenTagsOutput(const char *path, TagsOutput *out)
 
 bool CloseTagsOutput(TagsOutput *out, bool ok)
 {
-    if (fflush(out->file) != 0 || ferror(out->file))
+    if (!CloseTagsStream(out))
         ok = false;
-    if (fclose(out->file) != 0)
-        ok = false;
-    out->file = nullptr;
     if (out->temp.empty())
         return ok;
     // No fsync: the tags file is made again by the next run, and waiting

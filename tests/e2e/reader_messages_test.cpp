@@ -16,19 +16,7 @@ class ReaderMessages : public E2E {};
 
 TEST_F(ReaderMessages, EachMessageLeavesTheTagsFileAlone)
 {
-    const std::string old = "Old\told.asm\t1;\"\td\n";
-    Put("tags", old);
-    for (const ReaderCase &c : ReaderCases()) {
-        Put("in.o", c.bytes);
-        auto r = Run({"in.o"});
-        std::string expected = std::string("Error reading object file in.o: ") + c.message +
-                               (c.detail ? std::string(" (") + c.detail + ")\n" : "\n");
-        EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err, expected) << c.what;
-        EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(Get("tags"), old) << c.what;
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"in.o", "tags"})) << c.what;
-    }
+    ExpectEveryReaderMessage(dir.path(), [&] { return Run({"in.o"}); }, "\n");
 }
 
 TEST_F(ReaderMessages, MissingFile)

@@ -1,6 +1,8 @@
 // Object files that each make the reader fail with one of its messages.
 #include "readercases.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 namespace testobj {
@@ -172,6 +174,24 @@ std::vector<ReaderCase> ReaderCases()
              Long(5),
          "Error reading symbol name", "End-of-file before string terminator"},
     };
+}
+
+void ExpectEveryReaderMessage(const std::string &dir, const std::function<testenv::Result()> &run,
+                              const std::string &newline)
+{
+    const std::string old = "Old\told.asm\t1;\"\td" + newline;
+    testenv::WriteFile(dir + "/tags", old);
+    for (const ReaderCase &c : ReaderCases()) {
+        testenv::WriteFile(dir + "/in.o", c.bytes);
+        auto r = run();
+        std::string expected = std::string("Error reading object file in.o: ") + c.message +
+                               (c.detail ? std::string(" (") + c.detail + ")" : "") + newline;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, expected) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(testenv::ReadFile(dir + "/tags"), old) << c.what;
+        EXPECT_EQ(testenv::ListDir(dir), (std::vector<std::string>{"in.o", "tags"})) << c.what;
+    }
 }
 
 }  // namespace testobj

@@ -2,10 +2,12 @@
 // the tests of what the user sees on every platform.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "objwriter.h"
+#include "process.h"
 
 namespace testobj {
 
@@ -35,5 +37,12 @@ struct ReaderCase {
 
 // Every message of the reader, from the first check to the last.
 std::vector<ReaderCase> ReaderCases();
+
+// Writes each case as in.o into dir, beside a tags file, and checks what
+// run (quillmark in.o, in dir) shows the user: status 1, the message and its
+// detail ending in newline ("\n", or "\r\n" on Windows), nothing on
+// standard output, the tags file as it was and nothing else written.
+void ExpectEveryReaderMessage(const std::string &dir, const std::function<testenv::Result()> &run,
+                              const std::string &newline);
 
 }  // namespace testobj

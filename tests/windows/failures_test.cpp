@@ -20,18 +20,7 @@ class WindowsFailures : public Wine {};
 
 TEST_F(WindowsFailures, EveryReaderMessageLeavesTheTagsFileAlone)
 {
-    Put("tags", kOld);
-    for (const testobj::ReaderCase &c : testobj::ReaderCases()) {
-        Put("in.o", c.bytes);
-        auto r = RunExe({"in.o"});
-        std::string expected = std::string("Error reading object file in.o: ") + c.message +
-                               (c.detail ? std::string(" (") + c.detail + ")\r\n" : "\r\n");
-        EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err, expected) << c.what;
-        EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(Get("tags"), kOld) << c.what;
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"in.o", "tags"})) << c.what;
-    }
+    testobj::ExpectEveryReaderMessage(dir.path(), [&] { return RunExe({"in.o"}); }, "\r\n");
 }
 
 TEST_F(WindowsFailures, FailedRunLeavesTheOldFile)

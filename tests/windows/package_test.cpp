@@ -22,8 +22,11 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     EXPECT_EQ(testenv::ListDir(Path(root)),
               (std::vector<std::string>{"README.txt", "quillmark.1", "quillmark.exe", "vim"}));
     EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "doc", "plugin"}));
-    EXPECT_EQ(Get(root + "/README.txt"), Crlf(testenv::ReadFile(PROJECT_DIR "/README.md")));
-    EXPECT_EQ(Get(root + "/quillmark.1"), testenv::ReadFile(PROJECT_DIR "/quillmark.1"));
+    // Too long to print when they differ.
+    EXPECT_TRUE(Get(root + "/README.txt") == Crlf(testenv::ReadFile(PROJECT_DIR "/README.md")))
+        << "README.txt is not README.md with CR LF line ends";
+    EXPECT_TRUE(Get(root + "/quillmark.1") == testenv::ReadFile(PROJECT_DIR "/quillmark.1"))
+        << "quillmark.1 is not the manual page";
 
     Put("a.o", SmallObject());
     auto r = RunWine({Path(root + "/quillmark.exe"), "a.o"});
