@@ -18,9 +18,12 @@ cmake --build build-windows -j "$(nproc)"
 # The release zip, quillmark-VERSION-win64.zip.
 (cd build-windows && cpack)
 
-# Debian's wine64 package keeps its loader out of PATH.
-wine=$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine || true)
-if [ -z "$wine" ]; then
+# The tests themselves are native: they run the .exe and compare it with
+# the Linux build. CMake finds the Wine loader they use (Debian's wine64
+# package keeps it out of PATH); this script starts the same one.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+wine=$(sed -n 's/^QUILLMARK_WINE:FILEPATH=//p' build/CMakeCache.txt)
+if [ -z "$wine" ] || [ ! -x "$wine" ]; then
     echo "Wine is not installed: the Windows tests are skipped."
     [ "${1:-}" != "--require-wine" ] || exit 1
     exit 0
@@ -38,8 +41,5 @@ fi
 "$wineserver" -p || true  # (or one is already running)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
-# The tests themselves are native: they run the .exe and compare it with
-# the Linux build.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target quillmark quillmark_wine_tests
 QUILLMARK_REQUIRE_WINE=1 ctest --test-dir build -R '^wine[.]' --output-on-failure -j "$(nproc)"

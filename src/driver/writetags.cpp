@@ -42,6 +42,8 @@ const char *WriteCtags(const char *path, CtagList list)
     TagsOutput out;
     if (!OpenTagsOutput(path, &out))
         return kCantOpenTags;
-    bool ok = WriteLines(out.file, list);
-    return CloseTagsOutput(&out, ok) ? nullptr : kErrorWritingTags;
+    bool ok = WriteLines(out.file, list) && fflush(out.file) == 0 && !ferror(out.file);
+    if (fclose(out.file) != 0)
+        ok = false;
+    return CommitTagsOutput(&out, ok) ? nullptr : kErrorWritingTags;
 }

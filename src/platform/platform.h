@@ -86,19 +86,9 @@ struct TagsOutput {
 // a new file); then nothing has changed.
 bool OpenTagsOutput(const char *path, TagsOutput *out);
 
-// Flushes and closes out->file; false when a write or the close failed.
-inline bool CloseTagsStream(TagsOutput *out)
-{
-    bool ok = fflush(out->file) == 0 && !ferror(out->file);
-    if (fclose(out->file) != 0)
-        ok = false;
-    out->file = nullptr;
-    return ok;
-}
-
-// Closes out->file and, when ok and every write succeeded, puts the
-// temporary file in the target's place in one step (on Windows retried for
-// a moment while another program holds the target open). False when
-// anything failed; the temporary file is then removed and the target is as
-// it was.
-bool CloseTagsOutput(TagsOutput *out, bool ok);
+// Once out->file is closed: when ok (every write and the close succeeded),
+// puts the temporary file in the target's place in one step (on Windows
+// retried for a moment while another program holds the target open).
+// False when !ok or the replacement failed; the temporary file is then
+// removed and the target is as it was.
+bool CommitTagsOutput(TagsOutput *out, bool ok);

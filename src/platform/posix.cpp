@@ -211,10 +211,8 @@ bool OpenTagsOutput(const char *path, TagsOutput *out)
     return OpenTemporary(target, &st, out);
 }
 
-bool CloseTagsOutput(TagsOutput *out, bool ok)
+bool CommitTagsOutput(TagsOutput *out, bool ok)
 {
-    if (!CloseTagsStream(out))
-        ok = false;
     if (out->temp.empty())
         return ok;
     // No fsync: the tags file is made again by the next run, and waiting

@@ -135,22 +135,21 @@ bool NamesDevice(const std::wstring &path)
            name[3] >= L'1' && name[3] <= L'9';
 }
 
-std::wstring DirName(const std::wstring &path)
+// The folder part of path, ready for a file name to follow: up to its last
+// separator, the drive of "C:tags" (the current folder of drive C), or
+// nothing for a name in the current folder.
+std::wstring FolderPrefix(const std::wstring &path)
 {
     size_t slash = path.find_last_of(L"/\\");
-    if (slash == std::wstring::npos) {
-        // "C:tags" lies in the current folder of drive C.
-        return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L".";
-    }
-    return path.substr(0, slash + 1);
+    if (slash != std::wstring::npos)
+        return path.substr(0, slash + 1);
+    return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
 }
 
 // A new file beside target, open for writing in text mode in out->file.
 bool OpenTemporary(const std::wstring &target, TagsOutput *out)
 {
-    std::wstring dir = DirName(target);
-    if (!IsSeparator(dir.back()) && dir.back() != L':')
-        dir += L'\\';
+    const std::wstring dir = FolderPrefix(target);
     const unsigned long pid = GetCurrentProcessId();
     const unsigned long tick = GetTickCount();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -209,10 +208,8 @@ bool OpenTagsOutput(const char *path, TagsOutput *out)
     return OpenTemporary(target, out);
 }
 
-bool CloseTagsOutput(TagsOutput *out, bool ok)
+bool CommitTagsOutput(TagsOutput *out, bool ok)
 {
-    if (!CloseTagsStream(out))
-        ok = false;
     if (out->temp.empty())
         return ok;
     std::wstring temp = Widen(out->temp.c_str());
@@ -220,13 +217,13 @@ bool CloseTagsOutput(TagsOutput *out, bool ok)
     // No flush to the disk: the tags file is made again by the next run.
     constexpr int kTries = 20;
     constexpr DWORD kPauseMs = 50;
-    for (int i = 0; ok; ++i) {
+    for (int i = 0; ok && i < kTries; ++i) {
+        if (i > 0)
+            Sleep(kPauseMs);
         if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
             return true;
-        if (i + 1 == kTries || !MayBeHeldOpen(GetLastError()))
-            ok = false;
-        else
-            Sleep(kPauseMs);
+        if (!MayBeHeldOpen(GetLastError()))
+            break;
     }
     _wremove(temp.c_str());
     return false;

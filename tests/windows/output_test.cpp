@@ -20,10 +20,12 @@ std::string Example(const std::string &name)
     return testenv::ReadFile(std::string(EXAMPLES_DIR) + "/" + name);
 }
 
-// The Linux build's tags file for args, run in dir.
-std::string LinuxTags(const std::vector<std::string> &args, const std::string &dir)
+// The Linux build's tags file for args, run in dir, over a tags file that
+// holds existing before the run.
+std::string LinuxTags(const std::vector<std::string> &args, const std::string &dir, const std::string &existing = "")
 {
     testenv::TempDir out;
+    testenv::WriteFile(out / "tags", existing);
     std::vector<std::string> all = {"-f", out / "tags"};
     all.insert(all.end(), args.begin(), args.end());
     testenv::RunOptions opts;
@@ -88,13 +90,7 @@ TEST_P(WindowsAppend, ReadsLikeTheLinuxBuild)
     if (c.err.empty()) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        testenv::TempDir linux;
-        testenv::WriteFile(linux / "a.o", SmallObject());
-        testenv::WriteFile(linux / "tags", c.existing);
-        testenv::RunOptions opts;
-        opts.cwd = linux.path();
-        ASSERT_EQ(testenv::Run({"-a", "a.o"}, opts).status, 0);
-        EXPECT_EQ(Get("tags"), Crlf(testenv::ReadFile(linux / "tags")));
+        EXPECT_EQ(Get("tags"), Crlf(LinuxTags({"-a", "a.o"}, dir.path(), c.existing)));
     } else {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, Crlf(c.err));
@@ -145,8 +141,6 @@ TEST_F(WindowsOutput, AppendWithoutATagsFile)
 // current folder or another, with either slash.
 TEST_F(WindowsOutput, WildcardsExpand)
 {
-    testenv::RunOptions opts;
-    opts.cwd = dir.path();
     ASSERT_EQ(mkdir(Path("build").c_str(), 0755), 0);
     for (const char *name : {"pair_a.o", "pair_b.o", "constants.o"})
         Put(std::string("build/") + name, Example(name));
