@@ -7,6 +7,7 @@ bool ParseCmdLine(int argc, char **argv, Options *opts)
 {
     opts->tagsPath = "tags";
     opts->append = false;
+    opts->laterRevisions = false;
     if (argc < 2)
         return false;
     int i = 1;
@@ -18,6 +19,8 @@ bool ParseCmdLine(int argc, char **argv, Options *opts)
             opts->tagsPath = argv[++i];
         } else if (strcmp(argv[i], "-a") == 0) {
             opts->append = true;
+        } else if (strcmp(argv[i], "-r") == 0) {
+            opts->laterRevisions = true;
         }
     }
     opts->firstObject = i;

@@ -4,6 +4,7 @@
 struct Options {
     const char *tagsPath;  // "-f PATH"; "tags" by default
     bool append;           // "-a"
+    bool laterRevisions;   // "-r": object revisions 10 to 13 too
     int firstObject;       // index in argv of the first object file path
 };
 

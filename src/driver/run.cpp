@@ -21,10 +21,10 @@ int ReadObjects(int argc, char **argv, const Options &opts)
     // object by object, which for large runs costs more than the peeks.
     size_t lines = 0;
     for (int i = opts.firstObject; i < argc; ++i)
-        lines += MaxLinesOfObj(argv[i]);
+        lines += MaxLinesOfObj(argv[i], opts.laterRevisions);
     ReserveCtags(lines);
     for (int i = opts.firstObject; i < argc; ++i) {
-        if (const char *err = ReadObj(argv[i])) {
+        if (const char *err = ReadObj(argv[i], opts.laterRevisions)) {
             fprintf(stderr, "Error reading object file %s: %s", argv[i], err);
             if (error_ReadStr)
                 fprintf(stderr, " (%s)\n", error_ReadStr);

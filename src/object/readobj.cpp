@@ -6,6 +6,7 @@
 #include "object/namecheck.h"
 #include "object/objstream.h"
 #include "object/objtables.h"
+#include "object/revisions.h"
 #include "object/stringpool.h"
 #include "platform/platform.h"
 
@@ -13,9 +14,9 @@ namespace {
 
 // Seen as the first four bytes of every object file this tool reads.
 constexpr char kMagic[4] = {'R', 'G', 'B', '9'};
-constexpr int32_t kRevision = 9;
 
-const char *ReadHeader(ObjStream *f)
+// Sets *revision to the traits of the file's revision.
+const char *ReadHeader(ObjStream *f, bool laterRevisions, const Revision **revision)
 {
     for (char expected : kMagic)
         if (ReadByte(f) != static_cast<unsigned char>(expected))
@@ -23,7 +24,8 @@ const char *ReadHeader(ObjStream *f)
     rev = ReadLong(f);
     numSymbols = ReadLong(f);
     numSections = ReadLong(f);
-    if (rev != kRevision)
+    *revision = FindRevision(rev, laterRevisions);
+    if (!*revision)
         return "Invalid revision number";
     numNodes = ReadLong(f);
     if (numNodes < 0)
@@ -33,7 +35,21 @@ const char *ReadHeader(ObjStream *f)
     return nullptr;
 }
 
-const char *ReadNodes(ObjStream *f)
+// A node's type from its byte: 0, 1 or 2, once a quiet bit is dropped where
+// the revision has one. Returns false for any other byte and at the end of
+// the file.
+bool DecodeNodeType(int byte, const Revision &revision, uint8_t *type)
+{
+    if (byte == EOF)
+        return false;
+    unsigned b = static_cast<unsigned>(byte) & (revision.quietNodes ? 0x7Fu : 0xFFu);
+    if (b > kNodeMacro)
+        return false;
+    *type = static_cast<uint8_t>(b);
+    return true;
+}
+
+const char *ReadNodes(ObjStream *f, const Revision &revision)
 {
     ClearNodes();
     // The file lists the nodes from the highest index down.
@@ -41,22 +57,23 @@ const char *ReadNodes(ObjStream *f)
         FileNode &node = nodes[i];
         node.parentId = ReadLong(f);
         node.parentLine = ReadLong(f);
-        node.type = static_cast<uint8_t>(ReadByte(f));
+        if (!DecodeNodeType(ReadByte(f), revision, &node.type))
+            return "Invalid node type";
         if (node.type == kNodeFile || node.type == kNodeMacro) {
             node.name = ReadStr(f);
             if (!node.name)
                 return "Error reading node name";
+            if (node.type == kNodeMacro && revision.filesTypedAsMacros && !strstr(node.name, "::"))
+                node.type = kNodeFile;
             if (node.type == kNodeFile && CheckFilename(node.name))
                 return "Invalid filename";
-        } else if (node.type == kNodeRept) {
+        } else {
             node.reptDepth = ReadLong(f);
             // The iteration counts are not needed. Stop at the end of the
             // file so that a bogus depth cannot keep the loop going; the next
             // record then fails on its own.
             for (int32_t k = 0; k < node.reptDepth && !StreamEnded(f); ++k)
                 ReadLong(f);
-        } else {
-            return "Invalid node type";
         }
     }
     return nullptr;
@@ -128,7 +145,7 @@ const char *SkipPatches(ObjStream *f, Section &sect)
     return nullptr;
 }
 
-const char *ReadSections(ObjStream *f)
+const char *ReadSections(ObjStream *f, const Revision &revision)
 {
     if (numSections < 0)
         return "Invalid number of sections";
@@ -140,6 +157,10 @@ const char *ReadSections(ObjStream *f)
         sect.name = ReadStr(f);
         if (!sect.name)
             return "Error reading section name";
+        if (revision.sectionSource) {
+            ReadLong(f);  // node id
+            ReadLong(f);  // line
+        }
         sect.size = ReadLong(f);
         if (!DecodeSectionType(ReadByte(f), &sect.type))
             return "Invalid section type";
@@ -159,27 +180,28 @@ const char *ReadSections(ObjStream *f)
 
 }  // namespace
 
-const char *ReadObjFile(FILE *file)
+const char *ReadObjFile(FILE *file, bool laterRevisions)
 {
     error_ReadStr = nullptr;
     ResetStringPool();
     static ObjStream stream;
     ObjStream *f = &stream;
     OpenObjStream(f, file);
-    const char *err = ReadHeader(f);
+    const Revision *revision = nullptr;
+    const char *err = ReadHeader(f, laterRevisions, &revision);
     if (!err)
-        err = ReadNodes(f);
+        err = ReadNodes(f, *revision);
     if (!err)
         err = ReadSymbols(f);
     if (!err)
-        err = ReadSections(f);
+        err = ReadSections(f, *revision);
     // Whatever follows the last section is never read.
     if (!err && ferror(file))
         err = "File reading error";
     return err;
 }
 
-const char *ReadObj(const char *path)
+const char *ReadObj(const char *path, bool laterRevisions)
 {
     FILE *f = OpenForReading(path);
     if (!f) {
@@ -188,17 +210,18 @@ const char *ReadObj(const char *path)
     }
     // The reader buffers for itself.
     setvbuf(f, nullptr, _IONBF, 0);
-    const char *err = ReadObjFile(f);
+    const char *err = ReadObjFile(f, laterRevisions);
     fclose(f);
     return err;
 }
 
-size_t MaxLinesOfObj(const char *path)
+size_t MaxLinesOfObj(const char *path, bool laterRevisions)
 {
     // Magic, revision, then the symbol count, in the reader's own layout.
     unsigned char head[12];
     int64_t size;
-    if (!PeekRegularFile(path, head, sizeof head, &size) || memcmp(head, kMagic, sizeof kMagic) != 0)
+    if (!PeekRegularFile(path, head, sizeof head, &size) || memcmp(head, kMagic, sizeof kMagic) != 0 ||
+        !FindRevision(DecodeLong(head + 4), laterRevisions))
         return 0;
     int32_t count = DecodeLong(head + 8);
     if (count <= 0 || count > kMaxTableEntries)

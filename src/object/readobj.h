@@ -6,13 +6,16 @@
 
 // Reads the object file at path into nodes, symbols and sections, with their
 // names in the string pool. Returns none on success, else a fixed message;
-// error_ReadStr then holds the string reader's detail, if any.
-const char *ReadObj(const char *path);
+// error_ReadStr then holds the string reader's detail, if any. Revision 9
+// is read, and with laterRevisions (-r) revisions 10 to 13 as well, each
+// file in its own revision's layout.
+const char *ReadObj(const char *path, bool laterRevisions = false);
 
 // The same for a stream already open for binary reading; it stays open.
-const char *ReadObjFile(FILE *f);
+const char *ReadObjFile(FILE *f, bool laterRevisions = false);
 
 // How many tag lines the object file at path can give at most, from its
 // header and its size (a defined symbol takes at least 19 bytes), without
-// reading it; 0 when that cannot be told. A hint for sizing, never checked.
-size_t MaxLinesOfObj(const char *path);
+// reading it; 0 when that cannot be told or the reader would refuse its
+// revision. A hint for sizing, never checked.
+size_t MaxLinesOfObj(const char *path, bool laterRevisions = false);

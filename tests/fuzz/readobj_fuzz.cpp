@@ -1,5 +1,6 @@
 // Fuzz target: one object file through the reader and tag creation, then
-// gathered, sorted and released.
+// gathered, sorted and released. Every revision is read (-r): revision 9
+// takes the same path either way.
 #include "fuzz_support.h"
 #include "object/readobj.h"
 #include "tags/createctags.h"
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *f = OpenInput(data, size);
     if (!f)
         return 0;
-    if (!ReadObjFile(f))
+    if (!ReadObjFile(f, true))
         CreateCtags();
     fclose(f);
     SortAndClearCtags();

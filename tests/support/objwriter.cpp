@@ -70,10 +70,11 @@ std::string HeaderBytes(const Obj &obj)
            count(obj.numSections, obj.sects.size()) + count(obj.numNodes, obj.nodes.size());
 }
 
-std::string NodeBytes(const Node &node)
+std::string NodeBytes(const Node &node, int32_t rev)
 {
     std::string s = Long(node.parentId) + Long(node.parentLine) + Byte(node.type);
-    if (node.type == 1 || node.type == 2)
+    unsigned type = rev >= 13 ? node.type & 0x7Fu : node.type;
+    if (type == 1 || type == 2)
         return s + Str(node.name);
     s += Long(node.depth ? *node.depth : static_cast<int32_t>(node.iters.size()));
     for (int32_t it : node.iters)
@@ -89,10 +90,13 @@ std::string SymBytes(const Sym &sym)
     return s;
 }
 
-std::string SectBytes(const Sect &sect)
+std::string SectBytes(const Sect &sect, int32_t rev)
 {
     int32_t size = sect.size ? *sect.size : static_cast<int32_t>(sect.data.size());
-    std::string s = Str(sect.name) + Long(size) + Byte(sect.type);
+    std::string s = Str(sect.name);
+    if (rev >= 11)
+        s += Long(sect.nodeId) + Long(sect.line);
+    s += Long(size) + Byte(sect.type);
     s += Long(-1) + Long(-1) + Byte(0) + Long(0);  // org, bank, align, align offset
     unsigned base = sect.type & 7u;
     if (base != 2 && base != 3)
@@ -113,11 +117,11 @@ std::string Obj::Bytes() const
 {
     std::string s = HeaderBytes(*this);
     for (size_t i = nodes.size(); i-- > 0;)
-        s += NodeBytes(nodes[i]);
+        s += NodeBytes(nodes[i], rev);
     for (const Sym &sym : syms)
         s += SymBytes(sym);
     for (const Sect &sect : sects)
-        s += SectBytes(sect);
+        s += SectBytes(sect, rev);
     return s + trailer;
 }
 

@@ -14,7 +14,7 @@ std::string Byte(uint8_t v);
 std::string Str(const std::string &s);  // with its zero byte
 
 struct Node {
-    uint8_t type;  // 0 repeat, 1 file, 2 macro
+    uint8_t type;  // 0 repeat, 1 file, 2 macro; | 0x80 quiet, from revision 13
     std::string name;
     std::vector<int32_t> iters;  // repeat blocks only
     std::optional<int32_t> depth;  // defaults to iters.size()
@@ -43,6 +43,9 @@ struct Sect {
     std::vector<Patch> patches;
     std::optional<int32_t> size;        // defaults to data.size()
     std::optional<int32_t> numPatches;  // defaults to patches.size()
+    // Written from revision 11 on, between the name and the size.
+    int32_t nodeId = 0;
+    int32_t line = 1;
 };
 
 Node File(const std::string &name);
@@ -68,10 +71,11 @@ struct Obj {
     std::string Bytes() const;
 };
 
-// Parts of Obj::Bytes(), for tests that cut a file at a known place.
+// Parts of Obj::Bytes(), for tests that cut a file at a known place, each in
+// the layout of revision rev.
 std::string HeaderBytes(const Obj &obj);
-std::string NodeBytes(const Node &node);
+std::string NodeBytes(const Node &node, int32_t rev = 9);
 std::string SymBytes(const Sym &sym);
-std::string SectBytes(const Sect &sect);
+std::string SectBytes(const Sect &sect, int32_t rev = 9);
 
 }  // namespace testobj

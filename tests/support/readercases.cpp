@@ -22,7 +22,7 @@ std::string UpToSymbols(const Obj &obj, const std::string &extra)
 {
     std::string s = HeaderBytes(obj);
     for (size_t i = obj.nodes.size(); i-- > 0;)
-        s += NodeBytes(obj.nodes[i]);
+        s += NodeBytes(obj.nodes[i], obj.rev);
     return s + extra;
 }
 
