@@ -9,6 +9,8 @@
 //     --patches N         patches per ROM section (32)
 //     --prefix NAME       object file name prefix ("obj")
 //     --seed N            (1)
+//     --rev N             object format revision, 9 to 13 (9), written as
+//                         that revision's RGBDS release writes it
 //
 // Object k is OUTDIR/PREFIXkkkk.o; every run with the same arguments writes
 // the same bytes.
@@ -60,6 +62,7 @@ struct Params {
     int patches = 32;
     std::string prefix = "obj";
     uint64_t seed = 1;
+    int rev = 9;
 };
 
 std::string Identifier(Rng &rng, int len)
@@ -97,14 +100,19 @@ std::string Object(const Params &p, int index)
 
     Out o;
     o.bytes = "RGB9";
-    o.Long(9);
+    o.Long(p.rev);
     o.Long(p.symbols);
     o.Long(p.sections);
     o.Long(numNodes);
     for (int i = numNodes; i-- > 0;) {
         o.Long(i == 0 ? -1 : 0);
         o.Long(i == 0 ? 0 : 1 + i);
-        o.Byte(nodes[i].type);
+        uint8_t type = nodes[i].type;
+        if (type == 1 && (p.rev == 10 || p.rev == 11))
+            type = 2;  // 0.8.0 and 0.9.0 mark source files as macros
+        if (p.rev >= 13 && i % 4 == 3)
+            type |= 0x80;  // a quiet node
+        o.Byte(type);
         if (nodes[i].type == 0) {
             o.Long(1);
             o.Long(static_cast<int32_t>(rng.Below(8)));
@@ -153,6 +161,10 @@ std::string Object(const Params &p, int index)
         bool rom = s % 2 == 0;
         snprintf(buf, sizeof buf, "%s %d", rom ? "Code" : "Vars", s);
         o.Str(buf);
+        if (p.rev >= 11) {
+            o.Long(0);  // the node and line of the SECTION line
+            o.Long(3 + s);
+        }
         o.Long(rom ? p.romBytes : 256);
         o.Byte(rom ? static_cast<uint8_t>(s % 4 == 0 ? 3 : 2) : static_cast<uint8_t>(s % 8 == 1 ? 0x80 : 0));
         o.Long(-1);
@@ -209,6 +221,8 @@ int main(int argc, char **argv)
             p.prefix = v;
         else if (opt == "--seed")
             p.seed = strtoull(v, nullptr, 10);
+        else if (opt == "--rev")
+            p.rev = atoi(v);
         else {
             fprintf(stderr, "genobj: unknown option %s\n", opt.c_str());
             return 2;

@@ -16,7 +16,10 @@
 # BASELINE=PATH times a second quillmark binary (say, one built from main
 # before a change) in the same turns, prints its time and the ratio of the
 # two, and checks that both write the same bytes. SETS limits the sets to
-# some of: 1 4 16 64 disasm examples (default all).
+# some of: 1 4 16 64 disasm disasm13 examples (default all). FLAGS adds
+# options to every quillmark run, the baseline's included (FLAGS=-r times
+# reading with later revisions on). disasm13 is the disassembly-shaped set
+# written as revision 13, read with -r and never by the baseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -46,25 +49,29 @@ generate() {  # NAME ARGS...: generates the set once
 }
 
 baseline=${BASELINE:-}
-sets=" ${SETS:-1 4 16 64 disasm examples} "
+sets=" ${SETS:-1 4 16 64 disasm disasm13 examples} "
+read -r -a flags <<<"${FLAGS:-}"
 printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s' \
     set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "peak MB" "limit MB"
 [ -z "$baseline" ] && echo || printf ' %10s %9s\n' baseline "new/base"
-measure() {  # NAME OBJECTS...
+measure() {  # NAME OBJECTS...; with NOBASE=1, no baseline
     local name=$1
     shift
+    local baseline=$baseline
+    [ -z "${NOBASE:-}" ] || baseline=
     local out=$data/$(printf %s "$name" | tr -c "A-Za-z0-9" _).tags
     # The tags file is written once first, so that sort has its lines and
     # every timed run replaces an existing file, as a rebuild does.
-    "$qm" -f "$out" "$@"
+    "$qm" ${flags[@]+"${flags[@]}"} -f "$out" "$@"
     local times base=()
     if [ -n "$baseline" ]; then
-        "$baseline" -f "$out.base" "$@"
+        "$baseline" ${flags[@]+"${flags[@]}"} -f "$out.base" "$@"
         cmp -s "$out" "$out.base" || { echo "$name: the baseline writes other bytes" >&2; exit 1; }
-        base=(-- "$baseline" -f "$out.base" "$@")
+        base=(-- "$baseline" ${flags[@]+"${flags[@]}"} -f "$out.base" "$@")
     fi
     # LC_ALL=C is for sort's byte order; the other two do not look at it.
-    times=$(LC_ALL=C "$timecmd" "$runs" "$qm" -f "$out" "$@" -- cat "$@" -- sort -u --parallel=1 "$out" "${base[@]}")
+    times=$(LC_ALL=C "$timecmd" "$runs" "$qm" ${flags[@]+"${flags[@]}"} -f "$out" "$@" -- cat "$@" -- \
+        sort -u --parallel=1 "$out" ${base[@]+"${base[@]}"})
     local qt qrss ct st bt=0
     { read -r qt qrss; read -r ct _; read -r st _; read -r bt _ || true; } <<<"$times"
     local lines bytes
@@ -88,5 +95,12 @@ if [[ $sets == *" disasm "* ]]; then
 generate disasm 1 40000 --macro-nodes 40000 --sections 128 --rom-bytes 100000 --patches 40 --prefix main \
     -- 30 2000 --macro-nodes 200 --sections 16 --rom-bytes 48000 --patches 100 --prefix mod --seed 7
 measure "disassembly-shaped" "$data/disasm"/*.o
+fi
+# The same project as RGBDS 1.0 writes it: revision 13, a quarter of the
+# nodes quiet, sections carrying their node and line.
+if [[ $sets == *" disasm13 "* ]]; then
+generate disasm13 1 40000 --macro-nodes 40000 --sections 128 --rom-bytes 100000 --patches 40 --prefix main --rev 13 \
+    -- 30 2000 --macro-nodes 200 --sections 16 --rom-bytes 48000 --patches 100 --prefix mod --seed 7 --rev 13
+(flags=(-r) && NOBASE=1 measure "disassembly-shaped r13" "$data/disasm13"/*.o)
 fi
 [[ $sets != *" examples "* ]] || measure "examples" examples/*.o

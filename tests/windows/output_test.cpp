@@ -54,6 +54,35 @@ TEST_F(WindowsOutput, ExamplesGiveTheLinuxTagsFileWithCrLf)
     EXPECT_EQ(Listing(), std::vector<std::string>{"tags"});
 }
 
+// RGBDS 1.0.3's objects (revision 13, quiet nodes among them): with -r the
+// Linux build's tags, without it the Linux build's refusal.
+TEST_F(WindowsOutput, LaterRevisionsWithR)
+{
+    const std::string release = std::string(FIXTURES_DIR) + "/revisions/1.0.3";
+    const std::vector<std::string> objects = {release + "/rom_labels.o", release + "/include_main.o",
+                                              std::string(FIXTURES_DIR) + "/revisions/1.0.3-quiet/quiet.o",
+                                              std::string(EXAMPLES_DIR) + "/constants.o"};
+    std::vector<std::string> args = {"-r", "-f", Path("tags")};
+    args.insert(args.end(), objects.begin(), objects.end());
+    testenv::RunOptions opts;
+    opts.cwd = release;
+    auto r = RunExe(args, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> linuxArgs = {"-r"};
+    linuxArgs.insert(linuxArgs.end(), objects.begin(), objects.end());
+    const std::string linux = LinuxTags(linuxArgs, release);
+    ASSERT_NE(linux.find("Main.loop\t"), std::string::npos);
+    EXPECT_EQ(Get("tags"), Crlf(linux));
+
+    Put("tags", "Old\told.asm\t1;\"\td\r\n");
+    r = RunExe({"-f", Path("tags"), objects[0]}, opts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error reading object file " + objects[0] + ": Invalid revision number\r\n");
+    EXPECT_EQ(Get("tags"), "Old\told.asm\t1;\"\td\r\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"tags"});
+}
+
 TEST_F(WindowsOutput, UsageTextWithCrLf)
 {
     const std::string usage = testenv::Run({}, {}).out;
