@@ -5,14 +5,14 @@
 #   scripts/deps.sh [--fuzz | --windows]
 #
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
-# real clients of the tags file (vim and neovim, and readtags from
+# real clients of the tags file (vim, neovim, emacs, and readtags from
 # universal-ctags, whose ctags also runs the README's append example) and
 # check the manual page with groff; those tests are skipped, with a message,
 # where the packages cannot be installed.
 set -euo pipefail
 
 required=(cmake make g++ libgtest-dev)
-optional=(vim neovim universal-ctags groff-base)
+optional=(vim neovim emacs-nox universal-ctags groff-base)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
 case "${1:-}" in

@@ -17,11 +17,15 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     const std::string zip = WindowsBuild() + "/" + root + ".zip";
     if (!testenv::Exists(zip))
         WINE_MISSING(zip + " is missing: scripts/windows.sh makes it with cpack");
-    auto unpacked = testenv::RunProgram({CMAKE_COMMAND, "-E", "tar", "xf", zip}, {dir.path()});
+    testenv::RunOptions inDir;
+    inDir.cwd = dir.path();
+    auto unpacked = testenv::RunProgram({CMAKE_COMMAND, "-E", "tar", "xf", zip}, inDir);
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     EXPECT_EQ(testenv::ListDir(Path(root)),
-              (std::vector<std::string>{"README.txt", "quillmark.1", "quillmark.exe", "vim"}));
+              (std::vector<std::string>{"README.txt", "emacs", "quillmark.1", "quillmark.exe", "vim"}));
     EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "doc", "plugin"}));
+    EXPECT_TRUE(Get(root + "/emacs/quillmark.el") == testenv::ReadFile(PROJECT_DIR "/editors/emacs/quillmark.el"))
+        << "emacs/quillmark.el is not the Emacs backend";
     // Too long to print when they differ.
     EXPECT_TRUE(Get(root + "/README.txt") == Crlf(testenv::ReadFile(PROJECT_DIR "/README.md")))
         << "README.txt is not README.md with CR LF line ends";

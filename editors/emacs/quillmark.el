@@ -1,0 +1,278 @@
+;;; quillmark.el --- Jump to RGBDS definitions through quillmark's tags -*- lexical-binding: t; -*-
+
+;; Copyright (C) 2026 The quillmark developers
+
+;; Author: The quillmark developers
+;; Version: 0.1.0
+;; Package-Requires: ((emacs "27.1"))
+;; Keywords: languages, tools
+
+;; This file is not part of GNU Emacs.
+
+;;; Commentary:
+
+;; An xref backend for RGBDS assembly that reads the ctags-format tags
+;; file quillmark writes from the assembler's object files.  After
+;;
+;;   (require 'quillmark)
+;;
+;; the standard keys work in RGBDS buffers (`asm-mode' and the modes
+;; derived from it, `rgbds-mode', and files ending in .asm, .inc, .z80 or
+;; .sm83): \\[xref-find-definitions] jumps to the definition of the name at
+;; point, \\[xref-pop-marker-stack] comes back, and a prefix argument
+;; prompts for a name, with completion over the tags.
+;;
+;; Names are taken whole, as RGBDS spells them (Copy#2, Read@HL,
+;; Main.loop), and a local reference .loop is looked up as Scope.loop,
+;; Scope being the nearest global label defined above point.  When that
+;; scope has no such label, every Other.loop is listed.
+;;
+;; The tags file is `quillmark-tags-file' when set, else the nearest file
+;; named "tags" in the buffer's folder or a folder above it.  File names in
+;; it are taken relative to the tags file's folder.  It is read once and
+;; again whenever it changes on disk.
+
+;;; Code:
+
+(require 'cl-lib)
+(require 'xref)
+
+(defgroup quillmark nil
+  "Jump to RGBDS definitions through quillmark's tags file."
+  :group 'tools
+  :prefix "quillmark-")
+
+(defcustom quillmark-tags-file nil
+  "The tags file to read, or nil to look for one.
+When nil, the tags file is the nearest file named \"tags\" in the
+buffer's folder or a folder above it."
+  :type '(choice (const :tag "The nearest \"tags\" above the buffer" nil)
+                 (file :tag "This file")))
+
+(defconst quillmark--name-chars "A-Za-z0-9_.#@$"
+  "The characters of an RGBDS name, for `skip-chars-forward'.")
+
+(defconst quillmark--local-re "\\`\\.[A-Za-z0-9_#@$]+\\'"
+  "A local reference: a dot and a name without another dot.")
+
+(defconst quillmark--global-label-re
+  "^[ \t]*\\([A-Za-z_][A-Za-z0-9_#@$]*\\)::?"
+  "A line that defines a global label, Name: or Name::.
+Such a line opens the scope of the local labels after it; a line
+defining Name.local: opens none.")
+
+(defconst quillmark--file-re "\\.\\(?:asm\\|inc\\|z80\\|sm83\\)\\'"
+  "The names of RGBDS source files.")
+
+(defvar quillmark--cache (make-hash-table :test #'equal)
+  "The tags files read so far.
+Maps a tags file's full name to a `quillmark--tags'.")
+
+(cl-defstruct (quillmark--tags (:constructor quillmark--make-tags))
+  "The lines of one tags file."
+  (stamp nil :documentation "The file's modification time and size when read.")
+  (names nil :documentation "Maps a name to its definitions, in file order.")
+  (locals nil :documentation "Maps \".local\" to the names Scope.local."))
+
+(cl-defstruct (quillmark--def (:constructor quillmark--make-def))
+  "Where one tag points: FILE and either LINE or a search REGEXP."
+  file line regexp)
+
+(defun quillmark--rgbds-buffer-p ()
+  "Return non-nil in a buffer of RGBDS source."
+  (or (derived-mode-p 'asm-mode 'rgbds-mode)
+      (and buffer-file-name
+           (let ((case-fold-search t))
+             (string-match-p quillmark--file-re buffer-file-name)))))
+
+(defun quillmark--tags-file ()
+  "Return the tags file for the current buffer, or nil if there is none."
+  (if quillmark-tags-file
+      (expand-file-name quillmark-tags-file)
+    (let ((dir (locate-dominating-file
+                default-directory
+                (lambda (dir) (file-regular-p (expand-file-name "tags" dir))))))
+      (and dir (expand-file-name "tags" dir)))))
+
+;;;###autoload
+(defun quillmark-xref-backend ()
+  "Return the quillmark xref backend in an RGBDS buffer with a tags file."
+  (and (quillmark--rgbds-buffer-p)
+       (quillmark--tags-file)
+       'quillmark))
+
+;;;###autoload
+(add-hook 'xref-backend-functions #'quillmark-xref-backend)
+
+;;; Reading the tags file
+
+(defun quillmark--pattern-regexp (pattern)
+  "Return a regexp for the line that PATTERN stands for.
+PATTERN is a tags file's search address without its delimiters: the
+line's text with backslash escapes, anchored by ^ and $."
+  (let* ((start (string-prefix-p "^" pattern))
+         (end (and (string-suffix-p "$" pattern)
+                   (not (string-suffix-p "\\$" pattern))))
+         (text (substring pattern (if start 1 0)
+                          (if end (1- (length pattern)) (length pattern)))))
+    (concat (if start "^" "")
+            (regexp-quote (replace-regexp-in-string "\\\\\\(.\\)" "\\1" text t))
+            (if end "$" ""))))
+
+(defun quillmark--parse-address (address)
+  "Return the regexp of a tag's search ADDRESS, from its delimiter on."
+  ;; Up to the same delimiter not escaped by a backslash.
+  (let ((delim (aref address 0))
+        (i 1)
+        (n (length address)))
+    (while (and (< i n) (/= (aref address i) delim))
+      (setq i (+ i (if (= (aref address i) ?\\) 2 1))))
+    (quillmark--pattern-regexp (substring address 1 (min i n)))))
+
+(defconst quillmark--line-re
+  "^\\([^\t\n]+\\)\t\\([^\t\n]+\\)\t\\(?:\\([0-9]+\\)\\|[/?]\\)"
+  "A tag line up to its address.
+The groups are the name, the file and a line number; without a line
+number, the address is a pattern, and the match ends at its delimiter.")
+
+(defun quillmark--read-tags (file)
+  "Read the tags FILE into a `quillmark--tags'."
+  (let ((names (make-hash-table :test #'equal :size 4096))
+        (locals (make-hash-table :test #'equal))
+        ;; Every line of a file shares its expanded name.
+        (paths (make-hash-table :test #'equal))
+        (dir (file-name-directory file))
+        ;; The lines' strings are all kept, so collecting garbage while
+        ;; they are made finds little and takes most of the time.
+        (gc-cons-threshold (max gc-cons-threshold (* 64 1024 1024))))
+    (with-temp-buffer
+      (let ((coding-system-for-read 'utf-8-unix))
+        (insert-file-contents file))
+      (goto-char (point-min))
+      (while (re-search-forward quillmark--line-re nil t)
+        (let* ((name (match-string-no-properties 1))
+               (path (match-string-no-properties 2))
+               (line (match-string-no-properties 3))
+               (regexp (and (not line)
+                            (quillmark--parse-address
+                             (buffer-substring-no-properties
+                              (1- (point))
+                              (progn (skip-chars-forward "^\r\n") (point)))))))
+          (unless (string-prefix-p "!_TAG_" name)
+            (let ((def (quillmark--make-def
+                        :file (or (gethash path paths)
+                                  (puthash path (expand-file-name path dir) paths))
+                        :line (and line (string-to-number line))
+                        :regexp regexp))
+                  (known (gethash name names)))
+              (unless known
+                (when (string-match "\\.[^.]+\\'" name)
+                  (push name (gethash (match-string 0 name) locals))))
+              (puthash name (cons def known) names))))
+        (forward-line 1)))
+    (maphash (lambda (name defs) (puthash name (nreverse defs) names)) names)
+    (maphash (lambda (local scoped) (puthash local (nreverse scoped) locals)) locals)
+    (quillmark--make-tags :names names :locals locals)))
+
+(defun quillmark--stamp (file)
+  "Return the modification time and size of FILE, to see it change."
+  (let ((attrs (file-attributes file)))
+    (and attrs
+         (list (file-attribute-modification-time attrs)
+               (file-attribute-size attrs)))))
+
+(defun quillmark--tags ()
+  "Return the `quillmark--tags' of the current buffer's tags file.
+The file is read again only when it has changed on disk."
+  (let* ((file (or (quillmark--tags-file)
+                   (user-error "No tags file: run quillmark, or set `quillmark-tags-file'")))
+         (stamp (or (quillmark--stamp file)
+                    (user-error "Cannot read the tags file %s" file)))
+         (tags (gethash file quillmark--cache)))
+    (unless (and tags (equal (quillmark--tags-stamp tags) stamp))
+      (setq tags (quillmark--read-tags file))
+      (setf (quillmark--tags-stamp tags) stamp)
+      (puthash file tags quillmark--cache))
+    tags))
+
+;;; Locations
+
+(cl-defstruct (quillmark--pattern-location
+               (:constructor quillmark--make-pattern-location (file regexp)))
+  "A place in FILE found by searching for REGEXP."
+  file regexp)
+
+(cl-defmethod xref-location-marker ((location quillmark--pattern-location))
+  "Return a marker at the line LOCATION stands for."
+  (with-current-buffer (find-file-noselect (quillmark--pattern-location-file location))
+    (save-restriction
+      (widen)
+      (save-excursion
+        (goto-char (point-min))
+        (when (re-search-forward (quillmark--pattern-location-regexp location) nil t)
+          (goto-char (match-beginning 0)))
+        (point-marker)))))
+
+(cl-defmethod xref-location-group ((location quillmark--pattern-location))
+  "Return the file name of LOCATION."
+  (quillmark--pattern-location-file location))
+
+(defun quillmark--xrefs (name tags)
+  "Return the xref items of NAME's definitions in TAGS."
+  (mapcar (lambda (def)
+            (xref-make name
+                       (if (quillmark--def-line def)
+                           (xref-make-file-location (quillmark--def-file def)
+                                                    (quillmark--def-line def) 0)
+                         (quillmark--make-pattern-location
+                          (quillmark--def-file def) (quillmark--def-regexp def)))))
+          (gethash name (quillmark--tags-names tags))))
+
+;;; The backend
+
+(defun quillmark--scope-at (pos)
+  "Return the global label in force at POS, or nil if there is none."
+  (save-excursion
+    (goto-char pos)
+    (end-of-line)
+    (let ((case-fold-search nil))
+      (and (re-search-backward quillmark--global-label-re nil t)
+           (match-string-no-properties 1)))))
+
+(cl-defmethod xref-backend-identifier-at-point ((_backend (eql quillmark)))
+  "Return the whole RGBDS name at point, or nil.
+A local name carries the scope of point as its `quillmark-scope'
+property."
+  (save-excursion
+    (skip-chars-backward quillmark--name-chars)
+    (let ((start (point)))
+      (skip-chars-forward quillmark--name-chars)
+      (when (> (point) start)
+        (let ((name (buffer-substring-no-properties start (point))))
+          (when (string-match-p quillmark--local-re name)
+            (put-text-property 0 (length name) 'quillmark-scope
+                               (quillmark--scope-at start) name))
+          name)))))
+
+(cl-defmethod xref-backend-definitions ((_backend (eql quillmark)) identifier)
+  "Return the definitions of IDENTIFIER.
+A local reference .name is Scope.name, else every other Scope.name."
+  (let ((tags (quillmark--tags))
+        (name (substring-no-properties identifier)))
+    (if (not (string-match-p quillmark--local-re name))
+        (quillmark--xrefs name tags)
+      ;; A name typed at the prompt has no scope of its own: point's is used.
+      (let* ((scope (or (get-text-property 0 'quillmark-scope identifier)
+                        (quillmark--scope-at (point))))
+             (scoped (and scope (concat scope name))))
+        (if (and scoped (gethash scoped (quillmark--tags-names tags)))
+            (quillmark--xrefs scoped tags)
+          (mapcan (lambda (other) (quillmark--xrefs other tags))
+                  (gethash name (quillmark--tags-locals tags))))))))
+
+(cl-defmethod xref-backend-identifier-completion-table ((_backend (eql quillmark)))
+  "Return the names of the tags, for completion."
+  (quillmark--tags-names (quillmark--tags)))
+
+(provide 'quillmark)
+;;; quillmark.el ends here

@@ -1,0 +1,174 @@
+;;; quillmark-tests.el --- ERT tests of editors/emacs/quillmark.el -*- lexical-binding: t; -*-
+
+;;; Commentary:
+
+;; Run by emacs_test.sh in a copy of the example objects' folder, holding
+;; the tags file quillmark wrote there, with QUILLMARK_WORK naming it.
+;; Every jump goes through the keys M-. and M-, as a user presses them.
+
+;;; Code:
+
+(require 'ert)
+(require 'quillmark)
+
+(defvar quillmark-test-work (file-name-as-directory (getenv "QUILLMARK_WORK"))
+  "The folder of the example sources and their tags file.")
+
+(defun quillmark-test-visit (file line text)
+  "Visit FILE with point on the first character of TEXT in LINE."
+  (find-file (expand-file-name file quillmark-test-work))
+  (goto-char (point-min))
+  (forward-line (1- line))
+  (unless (search-forward text (line-end-position) t)
+    (error "No %S in %s:%d" text file line))
+  (goto-char (match-beginning 0)))
+
+(defun quillmark-test-where ()
+  "Return the current buffer's file, relative to the work folder, and line."
+  (format "%s:%d" (file-relative-name buffer-file-name quillmark-test-work)
+          (line-number-at-pos)))
+
+(defun quillmark-test-press (keys)
+  "Press KEYS, given as `kbd' reads them."
+  (execute-kbd-macro (kbd keys)))
+
+(defun quillmark-test-no-definitions (file line text)
+  "Return the message of M-. on TEXT in FILE at LINE, which must fail.
+Point must stay where it was."
+  (quillmark-test-visit file line text)
+  (let ((where (quillmark-test-where))
+        ;; As the command loop runs the key: this-command says which
+        ;; command it is, and so that it does not prompt.
+        (err (let ((this-command 'xref-find-definitions))
+               (should-error (call-interactively #'xref-find-definitions)
+                             :type 'user-error))))
+    (should (equal (quillmark-test-where) where))
+    (error-message-string err)))
+
+(defconst quillmark-test-jumps
+  '(("local reference in its scope" "rom_labels.asm" 13 ".loop" "rom_labels.asm:11")
+    ("local reference after a new global label" "rom_labels.asm" 25 ".helper" "rom_labels.asm:27")
+    ("local reference, one of many scopes" "tests/refs.asm" 16 ".ret" "big.asm:10")
+    ("Scope.local: does not open a scope" "tests/refs.asm" 14 ".loop" "rom_labels.asm:11")
+    ("written-out Scope.local, on its scope" "tests/refs.asm" 5 "Main.explicit" "rom_labels.asm:14")
+    ("written-out Scope.local, on its local part" "tests/refs.asm" 5 "explicit" "rom_labels.asm:14")
+    ("name with #, on the #" "tests/refs.asm" 6 "#2" "rom_labels.asm:18")
+    ("name with @, after the @" "tests/refs.asm" 7 "HL" "rom_labels.asm:20")
+    ("plain global" "rom_labels.asm" 6 "Main" "rom_labels.asm:9")
+    ("constant from an included file" "include_main.asm" 9 "rLCDC" "include/hw.inc:2")
+    ("tags file in a folder above" "tests/deep/above.asm" 2 "Main" "rom_labels.asm:9")
+    ("CR LF tags file" "crlf/rom_labels.asm" 13 ".loop" "crlf/rom_labels.asm:11")
+    ("another generator's pattern" "other/src.asm" 3 "Path" "other/src.asm:4")
+    ("another generator's backward pattern" "other/src.asm" 5 "Back" "other/src.asm:7")
+    ("another generator's pattern, at line 2" "other/src.asm" 8 "Start" "other/src.asm:2"))
+  "Jumps: what, file, line, text at point, the file and line M-. reaches.")
+
+(ert-deftest quillmark-test-jumps-and-back ()
+  "M-. reaches each definition, and M-, comes back to the reference."
+  (dolist (case quillmark-test-jumps)
+    (pcase-let ((`(,what ,file ,line ,text ,want) case))
+      (quillmark-test-visit file line text)
+      (let ((from (point)))
+        (should (eq (xref-find-backend) 'quillmark))
+        (quillmark-test-press "M-.")
+        (should (equal (list what (quillmark-test-where)) (list what want)))
+        (should (bolp))
+        (quillmark-test-press "M-,")
+        (should (equal (list what (quillmark-test-where))
+                       (list what (format "%s:%d" file line))))
+        (should (equal (list what (point)) (list what from)))))))
+
+(ert-deftest quillmark-test-no-definitions ()
+  "Names without a tag give Emacs's own message, with no fallback."
+  (dolist (case '(("NoSuchLabel" 8 "NoSuchLabel")
+                  ;; A local name with no tag in any scope.
+                  (".nowhere" 10 ".nowhere")
+                  ;; Main has a tag; the whole name Main#9 has none.
+                  ("Main#9" 11 "Main#9")))
+    (pcase-let ((`(,text ,line ,name) case))
+      (should (equal (quillmark-test-no-definitions "tests/refs.asm" line text)
+                     (format "No definitions found for: %s" name))))))
+
+(ert-deftest quillmark-test-local-missing-from-its-scope ()
+  "A local name that its scope lacks lists every other Scope.name."
+  (quillmark-test-visit "tests/refs.asm" 9 ".ret")
+  (let ((xref-after-jump-hook nil))
+    (quillmark-test-press "M-."))
+  (let ((list (get-buffer "*xref*")))
+    (should list)
+    (with-current-buffer list
+      (let ((text (buffer-string)))
+        (dolist (name '("Func_00_00.ret" "Func_19_37.ret" "Func_39_74.ret"))
+          (should (string-match-p (regexp-quote name) text)))
+        (should-not (string-match-p "Main\\.loop\\|Refs\\.ret" text))
+        (should (= (how-many "\\.ret" (point-min) (point-max)) 3000))))
+    (kill-buffer list)))
+
+(ert-deftest quillmark-test-completion ()
+  "C-u M-. prompts, completing over the tags' names."
+  (quillmark-test-visit "tests/refs.asm" 8 "NoSuchLabel")
+  (should (equal (sort (all-completions "Main." (xref-backend-identifier-completion-table 'quillmark))
+                       #'string<)
+                 '("Main.explicit" "Main.loop")))
+  (quillmark-test-press "C-u M-. Main.l TAB RET")
+  (should (equal (quillmark-test-where) "rom_labels.asm:11"))
+  (quillmark-test-press "M-,")
+  (should (equal (quillmark-test-where) "tests/refs.asm:8")))
+
+(ert-deftest quillmark-test-only-rgbds-buffers ()
+  "The backend serves RGBDS buffers and no others."
+  (quillmark-test-visit "tests/notes.txt" 1 ".loop")
+  (should (eq major-mode 'text-mode))
+  (should-not (quillmark-xref-backend))
+  (should-not (eq (xref-find-backend) 'quillmark))
+  ;; Other extensions, and a buffer in the modes, with no file behind it.
+  (dolist (file '("include/hw.inc" "shared.inc"))
+    (find-file (expand-file-name file quillmark-test-work))
+    (should (eq (xref-find-backend) 'quillmark)))
+  (with-temp-buffer
+    (setq default-directory quillmark-test-work)
+    (should-not (quillmark-xref-backend))
+    (asm-mode)
+    (should (eq (xref-find-backend) 'quillmark))
+    (define-derived-mode rgbds-mode prog-mode "RGBDS")
+    (rgbds-mode)
+    (should (eq (xref-find-backend) 'quillmark))))
+
+(ert-deftest quillmark-test-tags-file-setting ()
+  "`quillmark-tags-file' names the tags file wherever the buffer is."
+  (let* ((elsewhere (make-temp-file "quillmark-test" t))
+         (file (expand-file-name "far.asm" elsewhere)))
+    (unwind-protect
+        (progn
+          (with-temp-file file (insert "    jp Main\n"))
+          (find-file file)
+          (should-not (quillmark-xref-backend))
+          (let ((quillmark-tags-file (expand-file-name "tags" quillmark-test-work)))
+            (search-forward "Main")
+            (quillmark-test-press "M-.")
+            (should (equal (quillmark-test-where) "rom_labels.asm:9"))))
+      (delete-directory elsewhere t))))
+
+(ert-deftest quillmark-test-tags-file-read-again-when-changed ()
+  "A tags file that changes on disk is read again."
+  (let ((tags (expand-file-name "other/tags" quillmark-test-work))
+        (old nil))
+    (with-temp-buffer
+      (insert-file-contents tags)
+      (setq old (buffer-string)))
+    (unwind-protect
+        (progn
+          (quillmark-test-visit "other/src.asm" 3 "Path")
+          (quillmark-test-press "M-.")
+          (should (equal (quillmark-test-where) "other/src.asm:4"))
+          (with-temp-file tags (insert "Path\tsrc.asm\t6;\"\tl\n"))
+          (set-file-times tags (time-add (current-time) 10))
+          (quillmark-test-visit "other/src.asm" 3 "Path")
+          (quillmark-test-press "M-.")
+          (should (equal (quillmark-test-where) "other/src.asm:6"))
+          (should-not (xref-backend-definitions 'quillmark "Start"))
+          (should-not (xref-backend-definitions 'quillmark "Back")))
+      (with-temp-file tags (insert old)))))
+
+(provide 'quillmark-tests)
+;;; quillmark-tests.el ends here
