@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,62 @@ bool OpenDescriptor(int fd, TagsOutput *out)
     return out->file != nullptr;
 }
 
+// An interrupted run removes its temporary file: from its creation until
+// the rename, SIGINT, SIGTERM and SIGHUP unlink it and then end the process
+// by the same signal, so that make and the shell see an interrupted
+// command. The path is prepared before the handler can run, and the
+// handler does nothing but unlink it and raise the signal again.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[sizeof kCleanupSignals / sizeof kCleanupSignals[0]];
+char *volatile tempToRemove = nullptr;
+
+extern "C" void RemoveTempAndStop(int sig)
+{
+    if (char *temp = tempToRemove)
+        unlink(temp);
+    // SA_RESETHAND has put the default action back; the signal, blocked
+    // while this runs, takes it once the handler returns.
+    raise(sig);
+}
+
+sigset_t CleanupSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals)
+        sigaddset(&set, sig);
+    return set;
+}
+
+// Called with the cleanup signals blocked. A signal that was ignored when
+// the run started (nohup, a background job) stays ignored.
+void WatchTemporary(const std::string &temp)
+{
+    tempToRemove = strdup(temp.c_str());
+    if (!tempToRemove)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = RemoveTempAndStop;
+    action.sa_mask = CleanupSignals();
+    action.sa_flags = SA_RESETHAND;
+    for (size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
+        sigaction(kCleanupSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler != SIG_IGN)
+            sigaction(kCleanupSignals[i], &action, nullptr);
+    }
+}
+
+// Called with the cleanup signals blocked, once the temporary file is gone.
+void UnwatchTemporary()
+{
+    if (!tempToRemove)
+        return;
+    for (size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i)
+        sigaction(kCleanupSignals[i], &previousActions[i], nullptr);
+    free(tempToRemove);
+    tempToRemove = nullptr;
+}
+
 mode_t NewFileMode()
 {
     mode_t mask = umask(0);
@@ -149,7 +206,14 @@ mode_t NewFileMode()
 bool OpenTemporary(const std::string &target, const struct stat *existing, TagsOutput *out)
 {
     std::string temp = DirName(target) + "/.quillmark-XXXXXX";
+    // No signal between the file's creation and the handler that removes it.
+    const sigset_t cleanup = CleanupSignals();
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, &cleanup, &mask);
     int fd = mkstemp(temp.data());
+    if (fd >= 0)
+        WatchTemporary(temp);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     if (fd < 0)
         return false;
     if (existing) {
@@ -162,12 +226,13 @@ bool OpenTemporary(const std::string &target, const struct stat *existing, TagsO
         fchmod(fd, NewFileMode());
     }
     out->file = fdopen(fd, "w");
+    out->temp = temp;
     if (!out->file) {
         close(fd);
-        unlink(temp.c_str());
+        CommitTagsOutput(out, false);
+        *out = TagsOutput{};
         return false;
     }
-    out->temp = temp;
     out->target = target;
     return true;
 }
@@ -179,6 +244,9 @@ bool OpenTagsOutput(const char *path, TagsOutput *out)
     *out = TagsOutput{};
     if (*path == '\0')
         return false;
+    // A file size limit fails the write, which is reported, rather than
+    // killing the run with the temporary file left behind.
+    signal(SIGXFSZ, SIG_IGN);
     std::string target;
     int fd;
     switch (ResolveLinks(path, &target, &fd)) {
@@ -217,9 +285,15 @@ bool CommitTagsOutput(TagsOutput *out, bool ok)
         return ok;
     // No fsync: the tags file is made again by the next run, and waiting
     // for the disk would cost more than the rest of a small run.
+    const sigset_t cleanup = CleanupSignals();
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, &cleanup, &mask);
     if (ok && rename(out->temp.c_str(), out->target.c_str()) != 0)
         ok = false;
     if (!ok)
         unlink(out->temp.c_str());
+    UnwatchTemporary();
+    // A signal that came meanwhile now ends the run, with nothing left.
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     return ok;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -94,6 +95,10 @@ TEST_F(Atomicity, EveryFailureLeavesTheTagsFileAsItWas)
              signal(SIGXFSZ, SIG_IGN);
              testenv::LimitResource(RLIMIT_FSIZE, 1 << 20);
          }},
+        // The same limit as it comes, with SIGXFSZ at its default action:
+        // the write fails and is reported, the run is not killed.
+        {"writer: file size limit", {"big0.o", "big1.o"}, kOld, "Error writing tags file\n",
+         [] { testenv::LimitResource(RLIMIT_FSIZE, 1 << 20); }},
         // The writer: neither a temporary file nor the file itself can be
         // written (read-only directory and file, for an unprivileged user).
         {"writer: cannot write", {"-f", "ro/tags", "a.o"}, kOld, "Cant open tags file for writing", AsUnprivileged},
@@ -182,6 +187,130 @@ TEST_F(Atomicity, KilledWhileWriting)
     // The kills landed both before and after the file was replaced.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
+}
+
+struct Interruption {
+    const char *what;
+    int sig;
+    bool append;
+};
+
+void PrintTo(const Interruption &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// A signal that stops the run while its temporary file exists: the file
+// is removed, the old tags file stays byte for byte, and the process ends
+// by that signal, as make and the shell expect of an interrupted command.
+class Interrupted : public Atomicity, public ::testing::WithParamInterface<Interruption> {
+protected:
+    // Starts a run and stops it (SIGSTOP) while its temporary file exists
+    // and the tags file is still the old one. -1 when the run got past
+    // that before it could be stopped.
+    pid_t StartAndStopWhileWriting(const std::vector<std::string> &args, const std::string &old,
+                                   const testenv::RunOptions &opts)
+    {
+        pid_t pid = testenv::Start(args, opts);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (TempFiles() > 0) {
+                kill(pid, SIGSTOP);
+                int status;
+                if (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status) && TempFiles() > 0 &&
+                    Get("tags") == old)
+                    return pid;
+                kill(pid, SIGCONT);
+                waitpid(pid, &status, 0);
+                return -1;
+            }
+            usleep(100);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+
+    int TempFiles() const
+    {
+        int n = 0;
+        for (const std::string &name : Listing())
+            n += name.rfind(".quillmark-", 0) == 0;
+        return n;
+    }
+};
+
+TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
+{
+    const Interruption &c = GetParam();
+    PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 2);
+    std::vector<std::string> args = {"big0.o", "big1.o"};
+    if (c.append)
+        args.insert(args.begin(), "-a");
+    // A large old file, so that the write takes a while with -a too.
+    ASSERT_EQ(Run({"-f", "old", "big1.o"}).status, 0);
+    const std::string old = Get("old") + kOld;
+    std::remove(Path("old").c_str());
+    const Names before = {"big0.o", "big1.o", "tags"};
+
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 10 && pid < 0; ++attempt) {
+        Put("tags", old);
+        testenv::RunOptions opts;
+        opts.cwd = dir.path();
+        pid = StartAndStopWhileWriting(args, old, opts);
+    }
+    ASSERT_GT(pid, 0) << "the run never stopped while its temporary file existed";
+    ASSERT_EQ(TempFiles(), 1);
+    kill(pid, c.sig);
+    kill(pid, SIGCONT);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+    }
+    EXPECT_TRUE(Get("tags") == old) << "the tags file changed";
+    EXPECT_EQ(Listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         ::testing::Values(Interruption{"SIGINT", SIGINT, false}, Interruption{"SIGTERM", SIGTERM, false},
+                                           Interruption{"SIGHUP", SIGHUP, false},
+                                           Interruption{"SIGINT with -a", SIGINT, true},
+                                           Interruption{"SIGTERM with -a", SIGTERM, true},
+                                           Interruption{"SIGHUP with -a", SIGHUP, true}),
+                         [](const ::testing::TestParamInfo<Interruption> &info) {
+                             std::string name = info.param.what;
+                             for (char &ch : name)
+                                 ch = isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// A signal the run was started with ignored (nohup) stays ignored: the run
+// completes and writes its tags.
+TEST_F(Interrupted, IgnoredSignalStaysIgnored)
+{
+    PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 2);
+    ASSERT_EQ(Run({"big0.o", "big1.o"}).status, 0);
+    const std::string complete = Get("tags");
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 10 && pid < 0; ++attempt) {
+        Put("tags", kOld);
+        testenv::RunOptions opts;
+        opts.cwd = dir.path();
+        opts.inChild = [] { signal(SIGHUP, SIG_IGN); };
+        pid = StartAndStopWhileWriting({"big0.o", "big1.o"}, kOld, opts);
+    }
+    ASSERT_GT(pid, 0) << "the run never stopped while its temporary file existed";
+    kill(pid, SIGHUP);
+    kill(pid, SIGCONT);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Get("tags") == complete);
+    EXPECT_EQ(TempFiles(), 0);
 }
 
 }  // namespace
