@@ -146,7 +146,52 @@ std::wstring FolderPrefix(const std::wstring &path)
     return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
 }
 
+// An interrupted run removes its temporary file: from its creation until
+// the rename, Ctrl-C, Ctrl-Break and closing the console delete it and end
+// the process as Ctrl-C does, with STATUS_CONTROL_C_EXIT, so that cmd.exe
+// and make see an interrupted command. The handler runs in a thread of its
+// own; the lock keeps it from deleting a file that the main thread is
+// renaming.
+CRITICAL_SECTION tempLock;
+wchar_t *tempToRemove = nullptr;
+
+BOOL WINAPI RemoveTempOnInterrupt(DWORD)
+{
+    EnterCriticalSection(&tempLock);
+    if (tempToRemove)
+        DeleteFileW(tempToRemove);
+    // With the lock held, the main thread renames nothing any more. The
+    // file, open and shared for deleting, goes when the process ends.
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+void WatchTemporary(const std::wstring &temp)
+{
+    static bool initialized = [] {
+        InitializeCriticalSection(&tempLock);
+        return true;
+    }();
+    (void)initialized;
+    EnterCriticalSection(&tempLock);
+    tempToRemove = _wcsdup(temp.c_str());
+    LeaveCriticalSection(&tempLock);
+    if (tempToRemove)
+        SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE);
+}
+
+// Called with tempLock held, once the temporary file is gone.
+void UnwatchTemporary()
+{
+    if (!tempToRemove)
+        return;
+    SetConsoleCtrlHandler(RemoveTempOnInterrupt, FALSE);
+    free(tempToRemove);
+    tempToRemove = nullptr;
+}
+
 // A new file beside target, open for writing in text mode in out->file.
+// It is shared for deleting, so that an interrupt can delete it while it
+// is open: Windows removes it when the process ends.
 bool OpenTemporary(const std::wstring &target, TagsOutput *out)
 {
     const std::wstring dir = FolderPrefix(target);
@@ -156,20 +201,26 @@ bool OpenTemporary(const std::wstring &target, TagsOutput *out)
         wchar_t name[64];
         swprintf(name, sizeof name / sizeof name[0], L".quillmark-%lx-%lx-%u", pid, tick, attempt);
         std::wstring temp = dir + name;
-        int fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             return false;
         }
-        out->file = _fdopen(fd, "wt");
-        if (!out->file) {
-            _close(fd);
-            _wremove(temp.c_str());
-            return false;
-        }
+        WatchTemporary(temp);
         out->temp = Narrow(temp);
         out->target = Narrow(target);
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_TEXT);
+        if (fd < 0)
+            CloseHandle(h);
+        else if (!(out->file = _fdopen(fd, "wt")))
+            _close(fd);
+        if (!out->file) {
+            CommitTagsOutput(out, false);
+            *out = TagsOutput{};
+            return false;
+        }
         return true;
     }
     return false;
@@ -217,14 +268,18 @@ bool CommitTagsOutput(TagsOutput *out, bool ok)
     // No flush to the disk: the tags file is made again by the next run.
     constexpr int kTries = 20;
     constexpr DWORD kPauseMs = 50;
-    for (int i = 0; ok && i < kTries; ++i) {
+    EnterCriticalSection(&tempLock);
+    bool replaced = false;
+    for (int i = 0; ok && !replaced && i < kTries; ++i) {
         if (i > 0)
             Sleep(kPauseMs);
-        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        if (!MayBeHeldOpen(GetLastError()))
+        replaced = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (!replaced && !MayBeHeldOpen(GetLastError()))
             break;
     }
-    _wremove(temp.c_str());
-    return false;
+    if (!replaced)
+        _wremove(temp.c_str());
+    UnwatchTemporary();
+    LeaveCriticalSection(&tempLock);
+    return replaced;
 }

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +103,42 @@ TEST_F(WindowsFailures, TargetHeldLongerFailsAndKeepsTheOldFile)
     EXPECT_EQ(r.err, "Error writing tags file\r\n");
     EXPECT_EQ(Get("tags"), kOld);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"a.o", "ready", "tags"}));
+}
+
+// Ctrl-C while the temporary file exists: it is removed, the old file
+// stays, and the run ends as Ctrl-C ends a program. interrupt.exe presses
+// it in a console, which Wine gives only under a terminal. (Wine cannot
+// send Ctrl-Break to a process group, nor close a console, so those two
+// events, handled by the same code, are not tried here.)
+TEST_F(WindowsFailures, CtrlCRemovesTheTemporaryFile)
+{
+    if (system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is needed for a console";
+    std::vector<std::string> names;
+    for (int k = 0; k < 2; ++k) {
+        testobj::Obj obj;
+        obj.nodes = {testobj::File("src/" + std::string(200, static_cast<char>('a' + k)) + ".asm")};
+        for (int i = 0; i < 65536; ++i)
+            obj.syms.push_back(testobj::Constant("Symbol_" + std::to_string(i), 0, i));
+        names.push_back("big" + std::to_string(k) + ".o");
+        Put(names.back(), obj.Bytes());
+    }
+    Put("tags", kOld);
+    auto r = RunWineShell("script -qec '\"$WINE\" \"$INTERRUPT\" \"$EXE\" big0.o big1.o' /dev/null < /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Wine's console draws each character between escape sequences.
+    std::string shown;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+        if (r.out[i] == '\x1b' && i + 1 < r.out.size() && r.out[i + 1] == '[') {
+            for (i += 2; i < r.out.size() && !isalpha(static_cast<unsigned char>(r.out[i])); ++i) {
+            }
+        } else if (r.out[i] != '\r') {
+            shown += r.out[i];
+        }
+    }
+    EXPECT_EQ(shown, "c000013a\n") << "the exit code in hex, or 2 or 4 as the status for why there is none";
+    EXPECT_EQ(Get("tags"), kOld);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"big0.o", "big1.o", "tags"}));
 }
 
 }  // namespace

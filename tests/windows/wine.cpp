@@ -9,6 +9,7 @@ namespace {
 const std::string kBuild = QUILLMARK_WINDOWS_BUILD;
 const std::string kExe = kBuild + "/quillmark.exe";
 const std::string kHold = kBuild + "/holdfile.exe";
+const std::string kInterrupt = kBuild + "/interrupt.exe";
 // The Wine prefix that scripts/windows.sh makes once: making one takes
 // seconds, and every case shares it and its running wineserver.
 const std::string kPrefix = kBuild + "/wine";
@@ -18,7 +19,7 @@ std::string Missing()
 {
     if (std::string(QUILLMARK_WINE).find("NOTFOUND") != std::string::npos)
         return "Wine is not installed";
-    for (const std::string &need : {kExe, kHold, kPrefix + "/system.reg"})
+    for (const std::string &need : {kExe, kHold, kInterrupt, kPrefix + "/system.reg"})
         if (access(need.c_str(), R_OK) != 0)
             return need + " is missing";
     return "";
@@ -56,7 +57,8 @@ testenv::Result Wine::RunWineShell(const std::string &script) const
     testenv::RunOptions opts;
     opts.cwd = dir.path();
     return testenv::RunProgram(
-        {"/bin/sh", "-c", "WINE='" QUILLMARK_WINE "'\nEXE='" + kExe + "'\nHOLD='" + kHold + "'\nexport WINE EXE HOLD\n" + script}, opts);
+        {"/bin/sh", "-c", "WINE='" QUILLMARK_WINE "'\nEXE='" + kExe + "'\nHOLD='" + kHold +
+                                   "'\nINTERRUPT='" + kInterrupt + "'\nexport WINE EXE HOLD INTERRUPT\n" + script}, opts);
 }
 
 std::string WindowsBuild()

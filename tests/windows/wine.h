@@ -23,7 +23,8 @@ protected:
     testenv::Result RunExe(const std::vector<std::string> &args, testenv::RunOptions opts = {}) const;
 
     // A /bin/sh script in the test's directory with $WINE (the Wine
-    // loader), $EXE (quillmark.exe) and $HOLD (holdfile.exe) set.
+    // loader), $EXE (quillmark.exe), $HOLD (holdfile.exe) and $INTERRUPT
+    // (interrupt.exe) set.
     testenv::Result RunWineShell(const std::string &script) const;
 };
 
