@@ -2,10 +2,13 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/param.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +55,17 @@ bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *s
 
 namespace {
 
-// The system's own limit on links followed in one lookup (Linux's).
-constexpr int kMaxLinkHops = 40;
+// The system's own limit on links followed in one lookup, so that a chain
+// is refused exactly where opening it would fail.
+#if defined(__linux__)
+constexpr int kMaxLinkHops = 40;  // the kernel's (glibc's MAXSYMLINKS says 20)
+#elif defined(SYMLOOP_MAX)
+constexpr int kMaxLinkHops = SYMLOOP_MAX;
+#elif defined(MAXSYMLINKS)
+constexpr int kMaxLinkHops = MAXSYMLINKS;  // 32 on macOS and the BSDs
+#else
+constexpr int kMaxLinkHops = 32;
+#endif
 
 std::string DirName(const std::string &path)
 {
@@ -112,9 +124,14 @@ Resolved ResolveLinks(const char *path, std::string *target, int *fd)
             *target = p;
             return Resolved::kPath;
         }
-        std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
-        ssize_t n = readlink(p.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size())
+        // st_size is the link's length, except where it is 0 (links in
+        // /proc, some FUSE file systems): then the buffer grows until the
+        // whole link fits.
+        std::string link(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256), '\0');
+        ssize_t n;
+        while ((n = readlink(p.c_str(), link.data(), link.size())) >= 0 && static_cast<size_t>(n) >= link.size())
+            link.resize(link.size() * 2);
+        if (n <= 0)
             return Resolved::kFailed;
         link.resize(static_cast<size_t>(n));
         p = link[0] == '/' ? link : DirName(p) + "/" + link;

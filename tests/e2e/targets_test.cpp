@@ -31,6 +31,16 @@ void PrintTo(const TargetCase &c, std::ostream *os)
 // The lines quillmark writes for a.o.
 const std::string kTags = SmallObjectTags();
 
+// How many links the system follows in one lookup: Linux's kernel 40,
+// macOS and the BSDs 32.
+#if defined(__linux__)
+constexpr int kSystemLinks = 40;
+#else
+constexpr int kSystemLinks = 32;
+#endif
+const std::string kLastLink = "link" + std::to_string(kSystemLinks);
+const std::string kOneLinkMore = "link" + std::to_string(kSystemLinks + 1);
+
 // A chain of n links, link1 -> link2 -> ... -> linkN -> end.
 std::string LinkChain(int n)
 {
@@ -94,15 +104,40 @@ INSTANTIATE_TEST_SUITE_P(
         // Links: followed, never replaced.
         TargetCase{"link_loop", "ln -s b a\nln -s a b\n\"$Q\" -f a a.o", 1, kCantOpen, {}, {"a", "b"}},
         TargetCase{"self_link", "ln -s self self\n\"$Q\" -f self a.o", 1, kCantOpen, {}, {"self"}},
-        TargetCase{"chain_the_system_follows", LinkChain(40) + "\"$Q\" -f link1 a.o", 0, "", {{"end", kTags}},
-                   {"link1", "link40"}},
-        TargetCase{"chain_longer_than_the_system_follows", LinkChain(41) + "\"$Q\" -f link1 a.o", 1,
-                   kCantOpen, {}, {"link1", "link41"}},
+        TargetCase{"chain_the_system_follows", LinkChain(kSystemLinks) + "\"$Q\" -f link1 a.o", 0, "",
+                   {{"end", kTags}}, {"link1", kLastLink}},
+        TargetCase{"chain_longer_than_the_system_follows", LinkChain(kSystemLinks + 1) + "\"$Q\" -f link1 a.o", 1,
+                   kCantOpen, {}, {"link1", kOneLinkMore}},
         TargetCase{"dangling_link_creates_its_target", "mkdir sub\nln -s sub/new dl\n\"$Q\" -f dl a.o", 0, "",
                    {{"sub/new", kTags}}, {"dl"}},
         TargetCase{"link_to_directory", "mkdir d\nln -s d dl\n\"$Q\" -f dl a.o; s=$?; rmdir d && exit $s", 1,
                    kCantOpen, {}, {"dl"}}),
     [](const ::testing::TestParamInfo<TargetCase> &info) { return std::string(info.param.what); });
+
+#if defined(__linux__)
+// A link whose size the system gives as 0, as /proc's are, is followed all
+// the same: /proc/PID/exe of a program started from the tags file's path
+// leads to that file, which is replaced (a copy of sleep stands in for it).
+TEST_F(E2E, LinkOfSizeZeroIsFollowed)
+{
+    Put("a.o", SmallObject());
+    testenv::RunOptions opts;
+    opts.cwd = dir.path();
+    // Only once the link is known to lead to this folder's tags file.
+    auto r = testenv::RunShell("cp \"$(command -v sleep)\" tags || exit 2\n"
+                               "./tags 60 &\npid=$!\n"
+                               "for i in 1 2 3 4 5 6 7 8 9 10; do\n"
+                               "  test \"$(readlink /proc/$pid/exe)\" = \"$(pwd -P)/tags\" && break; sleep 0.1\n"
+                               "done\n"
+                               "test \"$(readlink /proc/$pid/exe)\" = \"$(pwd -P)/tags\" || { kill $pid; exit 2; }\n"
+                               "test \"$(stat -c %s /proc/$pid/exe)\" = 0 || { echo sized >&2; kill $pid; exit 2; }\n"
+                               "\"$Q\" -f /proc/$pid/exe a.o\ns=$?\nkill $pid\nexit $s",
+                               opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("tags"), kTags);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.o", "tags"}));
+}
+#endif
 
 // With both streams read through pipes, /dev/stdout and /dev/stderr get
 // exactly the bytes of a regular tags file.
