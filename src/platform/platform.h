@@ -42,7 +42,8 @@ void UseUtf8Arguments(int *argc, char ***argv);
 // Reading files
 
 // Opens the file at path (UTF-8) for reading in binary: object files, and
-// the tags file, whose CR LF line ends are handled by its reader.
+// the tags file, whose CR LF line ends are handled by its reader. A
+// directory is not opened, on any system.
 FILE *OpenForReading(const char *path);
 
 // The bytes left in f from its current position when it is a regular file,

@@ -19,7 +19,16 @@ void UseUtf8Arguments(int *, char ***)
 
 FILE *OpenForReading(const char *path)
 {
-    return fopen(path, "rb");
+    FILE *f = fopen(path, "rb");
+    // A directory opens here, where Windows refuses it: refused alike, so
+    // that a folder given as a file is the same failure everywhere.
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 int64_t RegularFileBytesLeft(FILE *f)

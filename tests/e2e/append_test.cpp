@@ -239,13 +239,24 @@ TEST_F(Append, FailuresLeaveTheTagsFileAlone)
     }
 }
 
+#if defined(__linux__)
 TEST_F(Append, ReadErrorAtTheStartOfALine)
 {
-    // A directory opens, but every read from it fails.
+    // Opens, but its first read fails (EIO: nothing is mapped at address 0).
+    auto r = Run({"-a", "-f", "/proc/self/mem", "a.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kLoadError) + "I/O error reading tags file");
+}
+#endif
+
+// A folder is not a tags file to load, as on Windows.
+TEST_F(Append, FolderAsTheTagsFile)
+{
     ASSERT_EQ(mkdir(Path("tagsdir").c_str(), 0755), 0);
     auto r = Run({"-a", "-f", "tagsdir", "a.o"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(kLoadError) + "I/O error reading tags file");
+    EXPECT_EQ(r.err, std::string(kLoadError) + "Cant open tags file for reading");
+    EXPECT_EQ(Listing(), (Names{"a.o", "tagsdir"}));
 }
 
 TEST_F(Append, ObjectFailureAfterLoadingLeavesTheFileAlone)

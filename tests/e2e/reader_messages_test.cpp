@@ -1,5 +1,7 @@
 // Every message of the object reader, produced by a real file, printed as
 // the user sees it; an existing tags file survives each of them untouched.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +27,18 @@ TEST_F(ReaderMessages, MissingFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error reading object file nowhere/missing.o: Unable to open file\n");
     EXPECT_FALSE(Has("tags"));
+}
+
+// A folder given as an object is refused as on Windows, where it cannot be
+// opened, and the tags file is left alone.
+TEST_F(ReaderMessages, FolderAsAnObject)
+{
+    Put("tags", "Old\told.asm\t1;\"\td\n");
+    ASSERT_EQ(mkdir(Path("dir.o").c_str(), 0755), 0);
+    auto r = Run({"dir.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error reading object file dir.o: Unable to open file\n");
+    EXPECT_EQ(Get("tags"), "Old\told.asm\t1;\"\td\n");
 }
 
 struct ValidCase {

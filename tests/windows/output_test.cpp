@@ -1,6 +1,8 @@
 // What quillmark.exe writes: the Linux build's bytes with CR LF line ends,
 // for tags files, the usage text and messages; wildcards expanded by the
 // runtime; -a over LF and CR LF files; paths in any script; devices.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +166,26 @@ TEST_F(WindowsOutput, AppendWithoutATagsFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error parsing tags file (append mode): Cant open tags file for reading");
     EXPECT_EQ(Listing(), std::vector<std::string>{"a.o"});
+}
+
+// A folder given as an object or as the tags file to load gives the Linux
+// build's message.
+TEST_F(WindowsOutput, FolderAsAFileFailsAsOnLinux)
+{
+    Put("a.o", SmallObject());
+    ASSERT_EQ(mkdir(Path("dir.o").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("tagsdir").c_str(), 0755), 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"a.o", "dir.o"}, {"-a", "-f", "tagsdir", "a.o"}}) {
+        testenv::RunOptions opts;
+        opts.cwd = dir.path();
+        auto linux = testenv::Run(args, opts);
+        auto r = RunExe(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(linux.status, 1);
+        EXPECT_EQ(r.err, Crlf(linux.err)) << args[1];
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.o", "dir.o", "tagsdir"}));
 }
 
 // cmd.exe passes wildcards on unexpanded; the runtime expands them, in the
