@@ -8,11 +8,11 @@ bash scripts/deps.sh --fuzz
 flags="-fprofile-instr-generate -fcoverage-mapping"
 CC=clang CXX=clang++ cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build build-cov -j "$(nproc)" >/dev/null
+cmake --build build-cov -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null
 rm -rf build-cov/profiles && mkdir -p build-cov/profiles && chmod 1777 build-cov/profiles  # some tests run quillmark as another user
 # Every process, the quillmark children of the end-to-end tests included,
 # writes its own profile.
-LLVM_PROFILE_FILE="$PWD/build-cov/profiles/%p.profraw" ctest --test-dir build-cov -j "$(nproc)" >/dev/null || true
+LLVM_PROFILE_FILE="$PWD/build-cov/profiles/%p.profraw" ctest --test-dir build-cov -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null || true
 profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
 cov=$(command -v llvm-cov-14 || command -v llvm-cov)
 "$profdata" merge -sparse build-cov/profiles/*.profraw -o build-cov/all.profdata

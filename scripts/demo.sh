@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target quillmark -j "$(nproc)"
+cmake --build build --target quillmark -j "$(getconf _NPROCESSORS_ONLN)"
 cd examples
 ../build/quillmark *.o
 echo "examples/tags holds $(wc -l < tags) tags; all but big.o's 6,000 Func_ labels:"

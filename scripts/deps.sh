@@ -20,6 +20,13 @@ case "${1:-}" in
 --windows) required+=(g++-mingw-w64-x86-64-posix) optional=(wine64) ;;
 esac
 
+# Elsewhere than Debian and its derivatives, the packages are the user's to
+# install (see the README's "Other systems").
+if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    echo "Not a Debian system: install CMake, a C++20 compiler and GoogleTest yourself."
+    exit 0
+fi
+
 missing() {
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"

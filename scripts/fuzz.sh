@@ -12,11 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(readobj tagsfile run)
+if [ $# -gt 0 ]; then targets=("$@"); else targets=(readobj tagsfile run); fi
 bash scripts/deps.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON -DQUILLMARK_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" >/dev/null
+cmake --build build-fuzz -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null
 mkdir -p build-fuzz/crashes
 pids=()
 for t in "${targets[@]}"; do

@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=address,undefined >/dev/null
-cmake --build build-asan -j "$(nproc)" >/dev/null
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+cmake --build build-asan -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null
+ctest --test-dir build-asan --output-on-failure -j "$(getconf _NPROCESSORS_ONLN)"

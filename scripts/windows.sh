@@ -13,8 +13,9 @@ bash scripts/deps.sh --windows
 
 toolchain=()
 [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
-cmake -S . -B build-windows "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release
-cmake --build build-windows -j "$(nproc)"
+# (An empty array expands to nothing this way in bash 3.2 too, under set -u.)
+cmake -S . -B build-windows ${toolchain[@]+"${toolchain[@]}"} -DCMAKE_BUILD_TYPE=Release
+cmake --build build-windows -j "$(getconf _NPROCESSORS_ONLN)"
 # The release zip, quillmark-VERSION-win64.zip.
 (cd build-windows && cpack)
 
@@ -41,5 +42,5 @@ fi
 "$wineserver" -p || true  # (or one is already running)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
-cmake --build build -j "$(nproc)" --target quillmark quillmark_wine_tests
-QUILLMARK_REQUIRE_WINE=1 ctest --test-dir build -R '^wine[.]' --output-on-failure -j "$(nproc)"
+cmake --build build -j "$(getconf _NPROCESSORS_ONLN)" --target quillmark quillmark_wine_tests
+QUILLMARK_REQUIRE_WINE=1 ctest --test-dir build -R '^wine[.]' --output-on-failure -j "$(getconf _NPROCESSORS_ONLN)"

@@ -37,12 +37,6 @@ void PutLargeObjects(const E2E &t, const std::function<void(const std::string &,
     }
 }
 
-void AsUnprivileged()
-{
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-        _exit(125);
-}
-
 struct FailureCase {
     const char *what;
     std::vector<std::string> args;  // run in the case's directory
@@ -101,14 +95,15 @@ TEST_F(Atomicity, EveryFailureLeavesTheTagsFileAsItWas)
          [] { testenv::LimitResource(RLIMIT_FSIZE, 1 << 20); }},
         // The writer: neither a temporary file nor the file itself can be
         // written (read-only directory and file, for an unprivileged user).
-        {"writer: cannot write", {"-f", "ro/tags", "a.o"}, kOld, "Cant open tags file for writing", AsUnprivileged},
+        {"writer: cannot write", {"-f", "ro/tags", "a.o"}, kOld, "Cant open tags file for writing", testenv::AsUnprivileged},
         // Memory runs out while adding lines: a little more address space
         // than a small run needs.
         {"out of memory", {"long0.o", "long1.o", "long2.o", "long3.o", "long4.o", "long5.o", "long6.o", "long7.o"},
          kOld, "Out of memory\n",
          [this] { testenv::LimitResource(RLIMIT_AS, SmallRunAddressSpace() + (8 << 20)); }, true},
     };
-#if defined(__SANITIZE_ADDRESS__)
+    // Only Linux enforces an address-space limit, and not under sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__linux__)
     const bool limitsWork = false;
 #else
     const bool limitsWork = true;

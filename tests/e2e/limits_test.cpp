@@ -19,6 +19,8 @@ protected:
     {
 #if defined(__SANITIZE_ADDRESS__)
         GTEST_SKIP() << "address-space limits do not apply to sanitizer builds";
+#elif !defined(__linux__)
+        GTEST_SKIP() << "only Linux enforces an address-space limit (RLIMIT_AS)";
 #endif
     }
 

@@ -1,7 +1,8 @@
 // Writing the tags file: a failure is reported and never costs the user the
 // file they had; links, devices and pipes are written through.
-#include <grp.h>
+#if defined(__linux__)
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,12 +35,15 @@ protected:
     }
 };
 
+#if defined(__linux__)
+// Linux's /dev/full: every write fails with ENOSPC.
 TEST_F(WriteTags, FailedWriteIsReported)
 {
     auto r = Run({"-f", "/dev/full", "a.o"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error writing tags file\n");
 }
+#endif
 
 TEST_F(WriteTags, DevicesAreWrittenInPlace)
 {
@@ -148,15 +152,6 @@ TEST_F(WriteTags, TargetThatCannotBeWritten)
     EXPECT_FALSE(Has("missing"));
 }
 
-// Drops root's privileges in the child, so that permissions are enforced.
-void AsUnprivileged()
-{
-    if (geteuid() != 0)
-        return;
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-        _exit(125);
-}
-
 TEST_F(WriteTags, ReadOnlyDirectory)
 {
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
@@ -168,7 +163,7 @@ TEST_F(WriteTags, ReadOnlyDirectory)
     ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
     ASSERT_EQ(chmod(Path("a.o").c_str(), 0644), 0);
     testenv::RunOptions opts;
-    opts.inChild = AsUnprivileged;
+    opts.inChild = testenv::AsUnprivileged;
     if (geteuid() != 0 && access(Path("ro").c_str(), W_OK) == 0)
         GTEST_SKIP() << "permissions are not enforced for this user";
 
@@ -214,6 +209,7 @@ TEST_F(WriteTags, WriteFailingPartWayKeepsTheOldFile)
     EXPECT_EQ(Listing(), (Names{"a.o", "tags"}));
 }
 
+#if defined(__linux__)
 // A mount made for one test, undone at its end: a tiny tmpfs, or one file
 // bound over another. Mounting needs privileges; without them the test is
 // skipped.
@@ -292,5 +288,7 @@ TEST_F(WriteTags, BoundFileCannotBeReplaced)
     EXPECT_EQ(Get("host-tags"), kOld);
     EXPECT_EQ(Listing(), (Names{"a.o", "host-tags", "tags"}));
 }
+
+#endif  // __linux__
 
 }  // namespace

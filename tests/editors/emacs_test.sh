@@ -39,7 +39,7 @@ printf '; Far below the tags file.\n    jp Main\n' > "$work/tests/deep/above.asm
 cp -r "$here/emacs/other" "$work/other"
 (cd "$work" && "$qm" ./*.o)
 cp "$examples/rom_labels.asm" "$examples/rom_labels.o" "$work/crlf/"
-(cd "$work/crlf" && "$qm" rom_labels.o && sed -i 's/$/\r/' tags && rm rom_labels.o)
+(cd "$work/crlf" && "$qm" -f lf.tags rom_labels.o && sed 's/$/\r/' lf.tags > tags && rm lf.tags rom_labels.o)
 
 cd "$work"
 QUILLMARK_WORK=$work HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \

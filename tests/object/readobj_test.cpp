@@ -343,7 +343,7 @@ TEST(MaxLinesOfObj, DeclaredCountBoundedByTheFileSize)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], big.data(), 64), 64);
-    EXPECT_EQ(MaxLinesOfObj(("/proc/self/fd/" + std::to_string(fds[0])).c_str()), 0u);
+    EXPECT_EQ(MaxLinesOfObj(("/dev/fd/" + std::to_string(fds[0])).c_str()), 0u);
     char back[64];
     EXPECT_EQ(read(fds[0], back, sizeof back), 64);
     EXPECT_EQ(std::string(back, 64), big.substr(0, 64));

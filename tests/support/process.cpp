@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <poll.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +75,17 @@ void LimitResource(int resource, rlim_t value)
 {
     struct rlimit lim = {value, value};
     setrlimit(resource, &lim);
+}
+
+void AsUnprivileged()
+{
+    if (geteuid() != 0)
+        return;
+    // The account of the system's own choosing: uid 65534 on Linux, -2 on
+    // macOS.
+    const struct passwd *nobody = getpwnam("nobody");
+    if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        _exit(125);
 }
 
 namespace {

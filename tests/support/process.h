@@ -59,4 +59,8 @@ pid_t Start(const std::vector<std::string> &args, const RunOptions &opts);
 // Sets a resource limit in the child (for RunOptions::inChild).
 void LimitResource(int resource, rlim_t value);
 
+// Run as root, becomes the unprivileged user "nobody", so that permissions
+// are enforced (for RunOptions::inChild); exits 125 when it cannot.
+void AsUnprivileged();
+
 }  // namespace testenv
