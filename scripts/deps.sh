@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing quillmark need,
 # skipping the ones already present.
 #
-#   scripts/deps.sh [--fuzz | --windows]
+#   scripts/deps.sh [--fuzz | --windows | --libcxx]
 #
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
 # real clients of the tags file (vim, neovim, emacs, and readtags from
@@ -15,9 +15,11 @@ required=(cmake make g++ libgtest-dev)
 optional=(vim neovim emacs-nox universal-ctags groff-base)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
+# With --libcxx: clang with libc++, and GoogleTest's sources to build with them.
 case "${1:-}" in
 --fuzz) required+=(clang libclang-rt-14-dev llvm-14) ;;
 --windows) required+=(g++-mingw-w64-x86-64-posix) optional=(wine64) ;;
+--libcxx) required+=(clang libc++-dev libc++abi-dev googletest) ;;
 esac
 
 # Elsewhere than Debian and its derivatives, the packages are the user's to
