@@ -5,7 +5,6 @@
 #include "object/objtables.h"
 #include "tags/ctagset.h"
 #include "tags/filenames.h"
-#include "tags/hashes.h"
 #include "tags/tagline.h"
 
 namespace {
@@ -19,14 +18,10 @@ char KindLetter(const Symbol &sym)
 }
 
 // Per file node of the object: its file name's id, and what its name adds
-// to a line's DJB2. DJB2 is h = h * 33 + c a character, so for a file name
-// F, h(X F) = h(X) * 33^|F| + g(F), with g the same hash started from 0.
-// Worked out once per node, this leaves only the symbol name and the line
-// number to hash per line.
+// to a line's bucket.
 struct FileNodeInfo {
     uint32_t fileId;
-    unsigned power;  // 33^|F|, modulo 256
-    unsigned sum;    // g(F), modulo 256
+    CtagFileHash hash;
 };
 FileNodeInfo fileNodes[kMaxTableEntries];
 
@@ -39,8 +34,7 @@ const char *PrepareFileNodes()
         FileNodeInfo &info = fileNodes[i];
         if (const char *err = InternFileName(nodes[i].name, len, &info.fileId))
             return err;
-        info.sum = HashDJB2(nodes[i].name, len, 0);
-        info.power = DJB2Power(len);
+        info.hash = HashCtagFile(nodes[i].name, len);
     }
     return nullptr;
 }
@@ -55,13 +49,7 @@ CtagFields MakeFields(const Symbol &sym)
     f.fileId = file.fileId;
     f.lineNo = sym.lineNo;
     f.kind = KindLetter(sym);
-
-    // The line's DJB2: NAME \t FILE \t LINE ;" \t KIND.
-    char rest[16];
-    char *end = FormatCtagEnd(rest, sym.lineNo, f.kind);
-    unsigned h = HashDJB2(sym.name, static_cast<size_t>(f.nameLen));
-    h = (h * 33 + '\t') * file.power + file.sum;
-    f.bucket = HashDJB2(rest, static_cast<size_t>(end - rest), h);
+    f.bucket = CtagFieldsBucket(f, file.hash);
     return f;
 }
 

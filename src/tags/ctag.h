@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/bytes.h"
-#include "platform/platform.h"
+#include "common/hints.h"
 
 // What the tag set and its tables return when memory ran out.
 inline constexpr char kOutOfMemory[] = "Out of memory";

@@ -32,9 +32,10 @@ const char *AddCtagFields(const CtagFields *batch, int count);
 // cannot be had, the index grows as lines come.
 void ReserveCtags(size_t more);
 
-// Ends adding: releases the duplicate index, which only adding needs.
+// Releases the duplicate index, which only adding needs, once the lines
+// are all in. A line added later is still checked against every entry:
+// the index is then built again from them, which the run never needs.
 void CloseCtagIndex();
-
 
 // Releases every entry and empties the set.
 void ClearCtags();

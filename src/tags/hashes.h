@@ -10,7 +10,9 @@
 
 // DJB2 (h = h * 33 + c from 5381, characters as signed bytes) over text[0,
 // n), carried on from h; only its low eight bits, the bucket, are ever
-// used, and only they are returned. Eight characters a step: modulo 256,
+// used, and only they are returned. The characters are added as unsigned
+// bytes: a signed byte and its unsigned value differ by 256, so the low
+// eight bits are the same. Eight characters a step: modulo 256,
 // 33^k is 1 + 32k, so 33^8 is 1 and eight characters add
 // sum(c) + 32 * sum((7 - i) * c_i), which a few multiplications give.
 inline unsigned HashDJB2(const char *text, size_t n, unsigned h = 5381)

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "common/hints.h"
 
 struct HashIndex {
     uint64_t *slots;  // none before the first Reserve

@@ -178,7 +178,9 @@ void SortPrefixBits(CtagRef *refs, size_t count, int top, int depth, CtagRef *sc
 
 // Sorts refs whose names agree before byte depth and whose prefixes hold
 // the bytes from depth on: by prefix, then each run of equal prefixes by
-// the next eight bytes, down to runs of equal names, which CmpCtag orders.
+// the next eight bytes, until a run's names are equal (a name ends within
+// the prefix) or share kMaxPrefixDepth bytes; such a run is merge-sorted by
+// CmpCtag, which also breaks the ties of equal names.
 void SortFromDepth(CtagRef *refs, size_t count, int depth, CtagRef *scratch)
 {
     if (count >= 2)

@@ -25,7 +25,7 @@
 
 #include "tags/ctag.h"
 #include "tags/ctagentries.h"
-#include "platform/platform.h"
+#include "common/hints.h"
 
 constexpr int kNumBuckets = 256;
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "object/namecheck.h"
+#include "object/stringpool.h"
 #include "tags/filenames.h"
+#include "tags/hashes.h"
 
 namespace {
 
@@ -23,8 +25,9 @@ constexpr DigitPairs kDigitPairs;
 // Between the line number and the kind.
 constexpr char kAddressEnd[] = ";\"\t";
 
-// Longest name or file name of a symbol's line.
-constexpr size_t kMaxField = 255;
+// Writes TAB LINE ;" TAB KIND, the end of a symbol's line, and returns its
+// end (at most 15 bytes).
+char *FormatCtagEnd(char *p, int32_t lineNo, char kind);
 
 }  // namespace
 
@@ -50,6 +53,8 @@ char *FormatLineNo(char *p, int32_t lineNo)
     return end;
 }
 
+namespace {
+
 char *FormatCtagEnd(char *p, int32_t lineNo, char kind)
 {
     *p++ = '\t';
@@ -57,6 +62,23 @@ char *FormatCtagEnd(char *p, int32_t lineNo, char kind)
     memcpy(p, kAddressEnd, 3);
     p[3] = kind;
     return p + 4;
+}
+
+}  // namespace
+
+CtagFileHash HashCtagFile(const char *file, size_t len)
+{
+    return {DJB2Power(len), HashDJB2(file, len, 0)};
+}
+
+unsigned CtagFieldsBucket(const CtagFields &fields, CtagFileHash file)
+{
+    // NAME \t FILE, then the end of the line: \t LINE ;" \t KIND.
+    unsigned h = HashDJB2(fields.name, static_cast<size_t>(fields.nameLen));
+    h = (h * 33 + '\t') * file.power + file.sum;
+    char rest[16];
+    char *end = FormatCtagEnd(rest, fields.lineNo, fields.kind);
+    return HashDJB2(rest, static_cast<size_t>(end - rest), h);
 }
 
 int32_t FormatCtag(const Ctag *tag, char *out)
@@ -86,7 +108,10 @@ int32_t FormatCtag(const Ctag *tag, char *out)
 bool ParseCtagFields(const char *line, size_t len, size_t nameLen, CtagFields *fields, const char **file,
                      size_t *fileLen)
 {
-    if (nameLen > kMaxField || CheckIdentifier(line, nameLen))
+    // Names and file names as an object holds them: no longer than the
+    // reader's strings, so that a loaded line and the same line from an
+    // object are one entry.
+    if (nameLen > kMaxStrLen || CheckIdentifier(line, nameLen))
         return false;
     // The line ends in TAB DIGITS ;" TAB KIND.
     if (len < nameLen + 8 || line[nameLen] != '\t')
@@ -108,7 +133,7 @@ bool ParseCtagFields(const char *line, size_t len, size_t nameLen, CtagFields *f
         return false;
     size_t fileStart = nameLen + 1;
     size_t fileEnd = digitsStart - 1;
-    if (fileEnd - fileStart > kMaxField || CheckFilename(line + fileStart, fileEnd - fileStart))
+    if (fileEnd - fileStart > kMaxStrLen || CheckFilename(line + fileStart, fileEnd - fileStart))
         return false;
     fields->name = line;
     fields->nameLen = static_cast<int32_t>(nameLen);

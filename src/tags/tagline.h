@@ -20,9 +20,20 @@ struct CtagFields {
     unsigned bucket;
 };
 
-// Writes TAB LINE ;" TAB KIND, the end of a symbol's line, and returns its
-// end (at most 15 bytes).
-char *FormatCtagEnd(char *p, int32_t lineNo, char kind);
+// What a file name adds to the DJB2 of a symbol's line that holds it,
+// worked out once per file: DJB2 is h = h * 33 + c a character, so for a
+// file name F, h(X F) = h(X) * 33^|F| + g(F), with g the same hash started
+// from 0. This leaves only the name and the line number to hash per line.
+struct CtagFileHash {
+    unsigned power;  // 33^|F|, modulo 256
+    unsigned sum;    // g(F), modulo 256
+};
+CtagFileHash HashCtagFile(const char *file, size_t len);
+
+// The bucket of the line that fields stand for (fields.bucket aside), its
+// file name's part given by HashCtagFile: the same as the DJB2 of the
+// written line.
+unsigned CtagFieldsBucket(const CtagFields &fields, CtagFileHash file);
 
 // Writes the decimal digits of a line number (0 or more) to p and returns
 // their end.
