@@ -19,6 +19,11 @@ struct Release {
     const char *folder;
     int rev;
 };
+void PrintTo(const Release &r, std::ostream *os)
+{
+    *os << "RGBDS " << r.folder << ", revision " << r.rev;
+}
+
 const Release kReleases[] = {
     {"0.8.0", 10}, {"0.9.0", 11}, {"0.9.1", 11}, {"0.9.4", 12}, {"1.0.3", 13},
 };
