@@ -119,7 +119,7 @@ line's text with backslash escapes, anchored by ^ and $."
             (regexp-quote (replace-regexp-in-string "\\\\\\(.\\)" "\\1" text t))
             (if end "$" ""))))
 
-(defun quillmark--parse-address (address)
+(defun quillmark--search-regexp (address)
   "Return the regexp of a tag's search ADDRESS, from its delimiter on."
   ;; Up to the same delimiter not escaped by a backslash.
   (let ((delim (aref address 0))
@@ -154,7 +154,7 @@ number, the address is a pattern, and the match ends at its delimiter.")
                (path (match-string-no-properties 2))
                (line (match-string-no-properties 3))
                (regexp (and (not line)
-                            (quillmark--parse-address
+                            (quillmark--search-regexp
                              (buffer-substring-no-properties
                               (1- (point))
                               (progn (skip-chars-forward "^\r\n") (point)))))))

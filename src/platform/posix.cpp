@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -170,7 +171,7 @@ bool OpenDescriptor(int fd, TagsOutput *out)
 // command. The path is prepared before the handler can run, and the
 // handler does nothing but unlink it and raise the signal again.
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[sizeof kCleanupSignals / sizeof kCleanupSignals[0]];
+struct sigaction previousActions[std::size(kCleanupSignals)];
 char *volatile tempToRemove = nullptr;
 
 extern "C" void RemoveTempAndStop(int sig)
@@ -191,6 +192,23 @@ sigset_t CleanupSignals()
     return set;
 }
 
+// Holds the cleanup signals back for its lifetime; one that comes meanwhile
+// is delivered when it ends.
+class CleanupSignalsBlocked {
+public:
+    CleanupSignalsBlocked()
+    {
+        const sigset_t cleanup = CleanupSignals();
+        sigprocmask(SIG_BLOCK, &cleanup, &previous_);
+    }
+    ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked &) = delete;
+    CleanupSignalsBlocked &operator=(const CleanupSignalsBlocked &) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Called with the cleanup signals blocked. A signal that was ignored when
 // the run started (nohup, a background job) stays ignored.
 void WatchTemporary(const std::string &temp)
@@ -202,7 +220,7 @@ void WatchTemporary(const std::string &temp)
     action.sa_handler = RemoveTempAndStop;
     action.sa_mask = CleanupSignals();
     action.sa_flags = SA_RESETHAND;
-    for (size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i) {
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
         sigaction(kCleanupSignals[i], nullptr, &previousActions[i]);
         if (previousActions[i].sa_handler != SIG_IGN)
             sigaction(kCleanupSignals[i], &action, nullptr);
@@ -214,7 +232,7 @@ void UnwatchTemporary()
 {
     if (!tempToRemove)
         return;
-    for (size_t i = 0; i < sizeof kCleanupSignals / sizeof kCleanupSignals[0]; ++i)
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
         sigaction(kCleanupSignals[i], &previousActions[i], nullptr);
     free(tempToRemove);
     tempToRemove = nullptr;
@@ -232,14 +250,15 @@ mode_t NewFileMode()
 bool OpenTemporary(const std::string &target, const struct stat *existing, TagsOutput *out)
 {
     std::string temp = DirName(target) + "/.quillmark-XXXXXX";
-    // No signal between the file's creation and the handler that removes it.
-    const sigset_t cleanup = CleanupSignals();
-    sigset_t mask;
-    sigprocmask(SIG_BLOCK, &cleanup, &mask);
-    int fd = mkstemp(temp.data());
-    if (fd >= 0)
-        WatchTemporary(temp);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    int fd;
+    {
+        // No signal between the file's creation and the handler that
+        // removes it.
+        CleanupSignalsBlocked blocked;
+        fd = mkstemp(temp.data());
+        if (fd >= 0)
+            WatchTemporary(temp);
+    }
     if (fd < 0)
         return false;
     if (existing) {
@@ -311,15 +330,12 @@ bool CommitTagsOutput(TagsOutput *out, bool ok)
         return ok;
     // No fsync: the tags file is made again by the next run, and waiting
     // for the disk would cost more than the rest of a small run.
-    const sigset_t cleanup = CleanupSignals();
-    sigset_t mask;
-    sigprocmask(SIG_BLOCK, &cleanup, &mask);
+    // A signal that comes meanwhile ends the run once nothing is left.
+    CleanupSignalsBlocked blocked;
     if (ok && rename(out->temp.c_str(), out->target.c_str()) != 0)
         ok = false;
     if (!ok)
         unlink(out->temp.c_str());
     UnwatchTemporary();
-    // A signal that came meanwhile now ends the run, with nothing left.
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
     return ok;
 }

@@ -23,20 +23,6 @@ using Names = std::vector<std::string>;
 
 const char kOld[] = "Old\told.asm\t1;\"\td\n";
 
-// A few objects whose tags file is tens of megabytes.
-void PutLargeObjects(const E2E &t, const std::function<void(const std::string &, const std::string &)> &put,
-                     int objects)
-{
-    (void)t;
-    for (int k = 0; k < objects; ++k) {
-        Obj obj;
-        obj.nodes = {File("src/" + std::string(200, static_cast<char>('a' + k)) + ".asm")};
-        for (int i = 0; i < 65536; ++i)
-            obj.syms.push_back(Constant(std::string("Symbol_").append(std::to_string(i)), 0, i));
-        put("big" + std::to_string(k) + ".o", obj.Bytes());
-    }
-}
-
 struct FailureCase {
     const char *what;
     std::vector<std::string> args;  // run in the case's directory
@@ -113,7 +99,7 @@ TEST_F(Atomicity, EveryFailureLeavesTheTagsFileAsItWas)
     Put("bad.o", "RGB8");
     std::string cut = SmallObject();
     Put("cut.o", cut.substr(0, cut.size() - 8));
-    PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 2);
+    PutLargeObjects(2);
     PutLongNameObjects("long");
     ASSERT_EQ(mkdir(Path("ro").c_str(), 0755), 0);
     if (limitsWork) {
@@ -150,7 +136,7 @@ TEST_F(Atomicity, EveryFailureLeavesTheTagsFileAsItWas)
 // either its old content or the complete new one.
 TEST_F(Atomicity, KilledWhileWriting)
 {
-    PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 3);
+    PutLargeObjects(3);
     const std::vector<std::string> args = {"big0.o", "big1.o", "big2.o"};
     // The complete new content, and how long a run takes.
     auto start = std::chrono::steady_clock::now();
@@ -200,11 +186,25 @@ void PrintTo(const Interruption &c, std::ostream *os)
 // by that signal, as make and the shell expect of an interrupted command.
 class Interrupted : public Atomicity, public ::testing::WithParamInterface<Interruption> {
 protected:
-    // Starts a run and stops it (SIGSTOP) while its temporary file exists
-    // and the tags file is still the old one. -1 when the run got past
-    // that before it could be stopped.
-    pid_t StartAndStopWhileWriting(const std::vector<std::string> &args, const std::string &old,
-                                   const testenv::RunOptions &opts)
+    // Puts old as the tags file, starts a run and stops it (SIGSTOP) while
+    // its temporary file exists and the tags file is still old; tries
+    // again when a run got past that first. -1 when none could be stopped.
+    pid_t StopWhileWriting(const std::vector<std::string> &args, const std::string &old,
+                           std::function<void()> inChild = {})
+    {
+        pid_t pid = -1;
+        for (int attempt = 0; attempt < 10 && pid < 0; ++attempt) {
+            Put("tags", old);
+            testenv::RunOptions opts;
+            opts.cwd = dir.path();
+            opts.inChild = inChild;
+            pid = TryToStopWhileWriting(args, old, opts);
+        }
+        return pid;
+    }
+
+    pid_t TryToStopWhileWriting(const std::vector<std::string> &args, const std::string &old,
+                                const testenv::RunOptions &opts)
     {
         pid_t pid = testenv::Start(args, opts);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -238,7 +238,7 @@ protected:
 TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
 {
     const Interruption &c = GetParam();
-    PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 2);
+    PutLargeObjects(2);
     std::vector<std::string> args = {"big0.o", "big1.o"};
     if (c.append)
         args.insert(args.begin(), "-a");
@@ -248,13 +248,7 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
     std::remove(Path("old").c_str());
     const Names before = {"big0.o", "big1.o", "tags"};
 
-    pid_t pid = -1;
-    for (int attempt = 0; attempt < 10 && pid < 0; ++attempt) {
-        Put("tags", old);
-        testenv::RunOptions opts;
-        opts.cwd = dir.path();
-        pid = StartAndStopWhileWriting(args, old, opts);
-    }
+    pid_t pid = StopWhileWriting(args, old);
     ASSERT_GT(pid, 0) << "the run never stopped while its temporary file existed";
     ASSERT_EQ(TempFiles(), 1);
     kill(pid, c.sig);
@@ -286,17 +280,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
 // completes and writes its tags.
 TEST_F(Interrupted, IgnoredSignalStaysIgnored)
 {
-    PutLargeObjects(*this, [this](const std::string &n, const std::string &b) { Put(n, b); }, 2);
+    PutLargeObjects(2);
     ASSERT_EQ(Run({"big0.o", "big1.o"}).status, 0);
     const std::string complete = Get("tags");
-    pid_t pid = -1;
-    for (int attempt = 0; attempt < 10 && pid < 0; ++attempt) {
-        Put("tags", kOld);
-        testenv::RunOptions opts;
-        opts.cwd = dir.path();
-        opts.inChild = [] { signal(SIGHUP, SIG_IGN); };
-        pid = StartAndStopWhileWriting({"big0.o", "big1.o"}, kOld, opts);
-    }
+    pid_t pid = StopWhileWriting({"big0.o", "big1.o"}, kOld, [] { signal(SIGHUP, SIG_IGN); });
     ASSERT_GT(pid, 0) << "the run never stopped while its temporary file existed";
     kill(pid, SIGHUP);
     kill(pid, SIGCONT);

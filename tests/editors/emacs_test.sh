@@ -34,7 +34,7 @@ rm "$work"/quillmark.el*
 cp -r "$examples/." "$work/"
 chmod -R u+w "$work"
 mkdir -p "$work/tests/deep" "$work/crlf"
-cp "$here/emacs/refs.asm" "$here/emacs/notes.txt" "$work/tests/"
+cp "$here/refs.asm" "$here/notes.txt" "$work/tests/"
 printf '; Far below the tags file.\n    jp Main\n' > "$work/tests/deep/above.asm"
 cp -r "$here/emacs/other" "$work/other"
 (cd "$work" && "$qm" ./*.o)

@@ -17,7 +17,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$examples/." "$work/"
-cp "$here/plugin/refs.asm" "$here/plugin/notes.txt" "$work/"
+cp "$here/refs.asm" "$here/notes.txt" "$work/"
 chmod -R u+w "$work"
 cd "$work"
 "$qm" *.o

@@ -31,3 +31,14 @@ std::vector<std::string> E2E::PutLongNameObjects(const std::string &prefix) cons
     }
     return names;
 }
+
+void E2E::PutLargeObjects(int objects) const
+{
+    for (int k = 0; k < objects; ++k) {
+        testobj::Obj obj;
+        obj.nodes = {testobj::File("src/" + std::string(200, static_cast<char>('a' + k)) + ".asm")};
+        for (int i = 0; i < 65536; ++i)
+            obj.syms.push_back(testobj::Constant(std::string("Symbol_").append(std::to_string(i)), 0, i));
+        Put("big" + std::to_string(k) + ".o", obj.Bytes());
+    }
+}

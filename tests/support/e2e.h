@@ -23,6 +23,10 @@ protected:
     // names each, so that one object's names stay small in the string pool.
     std::vector<std::string> PutLongNameObjects(const std::string &prefix) const;
 
+    // Objects big0.o, big1.o, ... whose tags file is tens of megabytes
+    // (65,536 constants each), so that writing it takes a while.
+    void PutLargeObjects(int objects) const;
+
     testenv::Result Run(const std::vector<std::string> &args, testenv::RunOptions opts = {}) const
     {
         if (opts.cwd.empty())

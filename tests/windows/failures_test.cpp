@@ -114,15 +114,7 @@ TEST_F(WindowsFailures, CtrlCRemovesTheTemporaryFile)
 {
     if (system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) is needed for a console";
-    std::vector<std::string> names;
-    for (int k = 0; k < 2; ++k) {
-        testobj::Obj obj;
-        obj.nodes = {testobj::File("src/" + std::string(200, static_cast<char>('a' + k)) + ".asm")};
-        for (int i = 0; i < 65536; ++i)
-            obj.syms.push_back(testobj::Constant("Symbol_" + std::to_string(i), 0, i));
-        names.push_back("big" + std::to_string(k) + ".o");
-        Put(names.back(), obj.Bytes());
-    }
+    PutLargeObjects(2);
     Put("tags", kOld);
     auto r = RunWineShell("script -qec '\"$WINE\" \"$INTERRUPT\" \"$EXE\" big0.o big1.o' /dev/null < /dev/null");
     EXPECT_EQ(r.status, 0) << r.err;

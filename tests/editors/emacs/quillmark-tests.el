@@ -48,7 +48,7 @@ Point must stay where it was."
 (defconst quillmark-test-jumps
   '(("local reference in its scope" "rom_labels.asm" 13 ".loop" "rom_labels.asm:11")
     ("local reference after a new global label" "rom_labels.asm" 25 ".helper" "rom_labels.asm:27")
-    ("local reference, one of many scopes" "tests/refs.asm" 16 ".ret" "big.asm:10")
+    ("local reference, one of many scopes" "tests/refs.asm" 17 ".ret" "big.asm:10")
     ("Scope.local: does not open a scope" "tests/refs.asm" 14 ".loop" "rom_labels.asm:11")
     ("written-out Scope.local, on its scope" "tests/refs.asm" 5 "Main.explicit" "rom_labels.asm:14")
     ("written-out Scope.local, on its local part" "tests/refs.asm" 5 "explicit" "rom_labels.asm:14")
@@ -91,7 +91,7 @@ Point must stay where it was."
 
 (ert-deftest quillmark-test-local-missing-from-its-scope ()
   "A local name that its scope lacks lists every other Scope.name."
-  (quillmark-test-visit "tests/refs.asm" 9 ".ret")
+  (quillmark-test-visit "tests/refs.asm" 15 ".ret")
   (let ((xref-after-jump-hook nil))
     (quillmark-test-press "M-."))
   (let ((list (get-buffer "*xref*")))

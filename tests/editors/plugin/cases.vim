@@ -1,5 +1,5 @@
 " Presses the plugin's keys at a table of cursor positions in the example
-" sources and tests/editors/plugin/refs.asm, over the example objects'
+" sources and tests/editors/refs.asm, over the example objects'
 " tags file, and checks where each lands and that CTRL-T comes back.
 " Writes one line per check to $RESULTS: "ok WHAT" or "FAIL WHAT: why".
 set nomore
