@@ -8,6 +8,7 @@ bool ParseCmdLine(int argc, char **argv, Options *opts)
     opts->tagsPath = "tags";
     opts->append = false;
     opts->laterRevisions = false;
+    opts->macroSymbols = false;
     if (argc < 2)
         return false;
     int i = 1;
@@ -21,6 +22,8 @@ bool ParseCmdLine(int argc, char **argv, Options *opts)
             opts->append = true;
         } else if (strcmp(argv[i], "-r") == 0) {
             opts->laterRevisions = true;
+        } else if (strcmp(argv[i], "-m") == 0) {
+            opts->macroSymbols = true;
         }
     }
     opts->firstObject = i;

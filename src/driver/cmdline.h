@@ -5,6 +5,7 @@ struct Options {
     const char *tagsPath;  // "-f PATH"; "tags" by default
     bool append;           // "-a"
     bool laterRevisions;   // "-r": object revisions 10 to 13 too
+    bool macroSymbols;     // "-m": symbols that macros and repeat blocks define too
     int firstObject;       // index in argv of the first object file path
 };
 

@@ -32,7 +32,7 @@ int ReadObjects(int argc, char **argv, const Options &opts)
                 fputc('\n', stderr);
             return 1;
         }
-        if (const char *err = CreateCtags()) {
+        if (const char *err = CreateCtags(opts.macroSymbols)) {
             fprintf(stderr, "%s\n", err);
             return 1;
         }

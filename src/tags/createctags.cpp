@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "object/nodesites.h"
 #include "object/objtables.h"
 #include "tags/ctagset.h"
 #include "tags/filenames.h"
@@ -39,15 +40,15 @@ const char *PrepareFileNodes()
     return nullptr;
 }
 
-// The symbol's line as fields, with its bucket.
-CtagFields MakeFields(const Symbol &sym)
+// The symbol's line as fields, with its bucket, at that file node and line.
+CtagFields MakeFields(const Symbol &sym, int32_t fileNode, int32_t lineNo)
 {
-    const FileNodeInfo &file = fileNodes[sym.nodeId];
+    const FileNodeInfo &file = fileNodes[fileNode];
     CtagFields f;
     f.name = sym.name;
     f.nameLen = sym.nameLen;
     f.fileId = file.fileId;
-    f.lineNo = sym.lineNo;
+    f.lineNo = lineNo;
     f.kind = KindLetter(sym);
     f.bucket = CtagFieldsBucket(f, file.hash);
     return f;
@@ -55,10 +56,12 @@ CtagFields MakeFields(const Symbol &sym)
 
 }  // namespace
 
-const char *CreateCtags()
+const char *CreateCtags(bool macroSymbols)
 {
     if (const char *err = PrepareFileNodes())
         return err;
+    if (macroSymbols)
+        FindNodeSites();
     ReserveCtags(static_cast<size_t>(numSymbols));
     CtagFields batch[kCtagBatch];
     int pending = 0;
@@ -66,9 +69,19 @@ const char *CreateCtags()
         const Symbol &sym = symbols[i];
         if (sym.type == kSymImport)
             continue;
-        if (nodes[sym.nodeId].type != kNodeFile)
-            continue;
-        batch[pending++] = MakeFields(sym);
+        int32_t fileNode = sym.nodeId;
+        int32_t lineNo = sym.lineNo;
+        if (nodes[fileNode].type != kNodeFile) {
+            if (!macroSymbols)
+                continue;
+            const NodeSite &site = nodeSites[fileNode];
+            if (site.fileNode < 0)
+                continue;
+            fileNode = site.fileNode;
+            if (site.callLine >= 0)
+                lineNo = site.callLine;
+        }
+        batch[pending++] = MakeFields(sym, fileNode, lineNo);
         if (pending == kCtagBatch) {
             if (const char *err = AddCtagFields(batch, pending))
                 return err;

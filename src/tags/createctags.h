@@ -3,6 +3,8 @@
 
 // Adds one line per symbol defined directly in a source file: name, file,
 // line number and kind ("d" outside sections, "f" in ROM, "v" elsewhere).
-// Imported symbols and symbols defined in macros or repeat blocks get none.
+// Imported symbols get none. Symbols defined in macros or repeat blocks get
+// none either, unless macroSymbols (-m): then they are tagged at the site of
+// their node (object/nodesites.h), or not at all where its chain is broken.
 // Returns none, or the message of a failed AddCtag.
-const char *CreateCtags();
+const char *CreateCtags(bool macroSymbols = false);
