@@ -27,7 +27,7 @@ protected:
 
 TEST_F(CmdLine, UsageWhenAskedForNothing)
 {
-    const std::vector<std::string> asks[] = {{}, {"-f"}, {"-a", "-f"}, {"-f", "out", "-x", "-f"}};
+    const std::vector<std::string> asks[] = {{}, {"-f"}, {"-a", "-f"}, {"-f", "out", "-x", "-f"}, {"-m", "-r", "-f"}};
     for (auto &args : asks) {
         auto r = Run(args);
         EXPECT_EQ(r.status, 0);

@@ -24,6 +24,17 @@ TEST_F(Examples, EachObjectGivesItsTags)
     }
 }
 
+// With -m, the names that macros and repeat blocks define join them.
+TEST_F(Examples, EachObjectGivesItsTagsWithMacroNames)
+{
+    for (const Example &ex : AllExamples()) {
+        auto r = Run({"-m", std::string(EXAMPLES_DIR) + "/" + ex.object});
+        EXPECT_EQ(r.status, 0) << ex.object;
+        EXPECT_EQ(r.out + r.err, "") << ex.object;
+        EXPECT_EQ(Get("tags"), ex.macroTags) << ex.object;
+    }
+}
+
 // All examples in one run: the union of their lines without duplicates,
 // sorted by name. The two "Init" lines are the only equal names. Their
 // lines hash to buckets 101 (pair_a) and 166 (pair_b), so their order does

@@ -35,6 +35,8 @@ std::string Fixture(const std::string &folder, const std::string &object)
 
 class ReleaseObjects : public E2E, public ::testing::WithParamInterface<Release> {};
 
+// With -m too: the site of a macro's names is found through each release's
+// file nodes (type 2 in 0.8.0 and 0.9.0).
 TEST_P(ReleaseObjects, EachObjectGivesTheTagsOfItsRevision9Build)
 {
     const Release &release = GetParam();
@@ -44,6 +46,9 @@ TEST_P(ReleaseObjects, EachObjectGivesTheTagsOfItsRevision9Build)
         EXPECT_EQ(r.status, 0) << object;
         EXPECT_EQ(r.out + r.err, "") << object;
         EXPECT_EQ(Get("tags"), ex.tags) << object;
+        r = Run({"-r", "-m", object});
+        EXPECT_EQ(r.status, 0) << object;
+        EXPECT_EQ(Get("tags"), ex.macroTags) << object << " with -m";
     }
 }
 

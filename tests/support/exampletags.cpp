@@ -54,13 +54,29 @@ std::vector<Example> AllExamples()
         {"imports.o", Tag("CallFar", "imports.asm", 5, 'f') + Tag("DataBlob", "imports.asm", 18, 'f') +
                           Tag("LocalNext", "imports.asm", 12, 'f')},
         // Symbols from macro invocations, REPT and FOR blocks (the loop
-        // variable N included) have no tag.
-        {"macro_rept.o", Tag("After", "macro_rept.asm", 29, 'f') + Tag("Before", "macro_rept.asm", 13, 'f') +
-                             Tag("Middle", "macro_rept.asm", 16, 'f') + Tag("const_def", "macro_rept.asm", 8, 'd') +
-                             Tag("make_label", "macro_rept.asm", 3, 'd')},
-        {"include_main.o", Tag("Done", "include_main.asm", 11, 'f') + Tag("Start", "include_main.asm", 7, 'f') +
-                               Tag("UtilFunc", "include/util.inc", 2, 'f') + Tag("rLCDC", "include/hw.inc", 2, 'd') +
-                               Tag("rSTAT", "include/hw.inc", 3, 'd') + Tag("wait_vblank", "include/hw.inc", 4, 'd')},
+        // variable N included) have no tag. With -m they have: a macro's at
+        // the line of its call, a repeat block's at their own line.
+        {"macro_rept.o",
+         Tag("After", "macro_rept.asm", 29, 'f') + Tag("Before", "macro_rept.asm", 13, 'f') +
+             Tag("Middle", "macro_rept.asm", 16, 'f') + Tag("const_def", "macro_rept.asm", 8, 'd') +
+             Tag("make_label", "macro_rept.asm", 3, 'd'),
+         Tag("After", "macro_rept.asm", 29, 'f') + Tag("Before", "macro_rept.asm", 13, 'f') +
+             Tag("ForLabel0", "macro_rept.asm", 22, 'f') + Tag("ForLabel1", "macro_rept.asm", 22, 'f') +
+             Tag("FromMacro", "macro_rept.asm", 14, 'f') + Tag("Inner_u4", "macro_rept.asm", 26, 'f') +
+             Tag("Inner_u5", "macro_rept.asm", 26, 'f') + Tag("MACRO_CONST", "macro_rept.asm", 15, 'd') +
+             Tag("Middle", "macro_rept.asm", 16, 'f') + Tag("N", "macro_rept.asm", 23, 'd') +
+             Tag("RepLabel_u1", "macro_rept.asm", 18, 'f') + Tag("RepLabel_u2", "macro_rept.asm", 18, 'f') +
+             Tag("RepLabel_u3", "macro_rept.asm", 18, 'f') + Tag("const_def", "macro_rept.asm", 8, 'd') +
+             Tag("make_label", "macro_rept.asm", 3, 'd')},
+        // The macro of hw.inc, called at line 8, defines Start.wait_u1.
+        {"include_main.o",
+         Tag("Done", "include_main.asm", 11, 'f') + Tag("Start", "include_main.asm", 7, 'f') +
+             Tag("UtilFunc", "include/util.inc", 2, 'f') + Tag("rLCDC", "include/hw.inc", 2, 'd') +
+             Tag("rSTAT", "include/hw.inc", 3, 'd') + Tag("wait_vblank", "include/hw.inc", 4, 'd'),
+         Tag("Done", "include_main.asm", 11, 'f') + Tag("Start", "include_main.asm", 7, 'f') +
+             Tag("Start.wait_u1", "include_main.asm", 8, 'f') + Tag("UtilFunc", "include/util.inc", 2, 'f') +
+             Tag("rLCDC", "include/hw.inc", 2, 'd') + Tag("rSTAT", "include/hw.inc", 3, 'd') +
+             Tag("wait_vblank", "include/hw.inc", 4, 'd')},
         {"space_path.o",
          Tag("SPACED_CONST", "src dir/space name.asm", 5, 'd') + Tag("SpacedLabel", "src dir/space name.asm", 3, 'f')},
         {"name255.o", Tag(longConst, "name255.asm", 7, 'd') + Tag(longLabel, "name255.asm", 5, 'f') +

@@ -8,6 +8,8 @@
 struct Example {
     const char *object;
     std::string tags;
+    // With -m, which adds the symbols that macros and repeat blocks define.
+    std::string macroTags = tags;
 };
 
 // One tag line: NAME \t FILE \t LINE ;" \t KIND.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ctaglist.h"
+#include "djb2.h"
 #include "object/readobj.h"
 #include "objwriter.h"
 #include "tags/ctagset.h"
@@ -22,13 +23,13 @@ protected:
     void SetUp() override { ClearCtags(); }
     void TearDown() override { ClearCtags(); }
 
-    static void Load(const Obj &obj)
+    static void Load(const Obj &obj, bool macroSymbols = false)
     {
         std::string bytes = obj.Bytes();
         FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
         ASSERT_EQ(ReadObjFile(f), nullptr);
         fclose(f);
-        ASSERT_EQ(CreateCtags(), nullptr);
+        ASSERT_EQ(CreateCtags(macroSymbols), nullptr);
     }
 
     static Lines Written() { return testtags::Written(); }
@@ -85,6 +86,31 @@ TEST_F(CreateCtagsTest, OnlySymbolsDefinedDirectlyInAFile)
     };
     Load(obj);
     EXPECT_EQ(Written(), (Lines{"Exported\ta.asm\t7;\"\td", "Local\tb.inc\t9;\"\td"}));
+}
+
+// With -m, the names made by macros and repeat blocks are added in index
+// order among the others. That order shows where two lines of one name
+// share a bucket: the one added first is written last.
+TEST_F(CreateCtagsTest, MacroNamesAmongTheOthersInIndexOrder)
+{
+    const std::string made = "X\tb.inc\t6;\"\td";
+    int32_t line = 1;
+    auto direct = [&] { return "X\ta.asm\t" + std::to_string(line) + ";\"\td"; };
+    while ((ReferenceDJB2(direct().c_str()) & 0xFF) != (ReferenceDJB2(made.c_str()) & 0xFF))
+        ++line;
+
+    Obj obj;
+    obj.nodes = {File("a.asm"), Macro("a.asm::m"), File("b.inc")};
+    obj.nodes[1].parentId = 2;
+    obj.nodes[1].parentLine = 6;
+    for (bool madeFirst : {true, false}) {
+        ClearCtags();
+        obj.syms = {Label("X", 1, 40, -1), Label("X", 0, line, -1)};
+        if (!madeFirst)
+            std::swap(obj.syms[0], obj.syms[1]);
+        Load(obj, true);
+        EXPECT_EQ(Written(), madeFirst ? (Lines{direct(), made}) : (Lines{made, direct()}));
+    }
 }
 
 TEST_F(CreateCtagsTest, SameSymbolFromTwoObjectsGivesOneTag)
