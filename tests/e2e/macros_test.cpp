@@ -25,7 +25,7 @@ std::string Fixture(const std::string &path)
 // a file.
 std::string MacrosDirectTags()
 {
-    return Tag("Done", "macros.asm", 44, 'f') + Tag("Main", "macros.asm", 30, 'f') +
+    return Tag("LoadMap", "macros.asm", 30, 'f') + Tag("LoadMapEnd", "macros.asm", 44, 'f') +
            Tag("const", "structs.inc", 12, 'd') + Tag("const_def", "structs.inc", 8, 'd') +
            Tag("inner", "macros.asm", 5, 'd') + Tag("outer", "macros.asm", 10, 'd') +
            Tag("party_struct", "structs.inc", 2, 'd') + Tag("stamp", "macros.asm", 14, 'd') +
@@ -36,10 +36,10 @@ std::string MacrosDirectTags()
 // one for nested calls), a repeat block's at their own line.
 std::string MacrosTags()
 {
-    return Tag("Done", "macros.asm", 44, 'f') + Tag("Entry0", "macros.asm", 36, 'f') +
-           Tag("Entry1", "macros.asm", 36, 'f') + Tag("FromInner", "macros.asm", 42, 'f') +
-           Tag("I", "macros.asm", 38, 'd') + Tag("Main", "macros.asm", 30, 'f') +
-           Tag("Main.next_u1", "macros.asm", 32, 'f') + Tag("Main.next_u2", "macros.asm", 32, 'f') +
+    return Tag("Entry0", "macros.asm", 36, 'f') + Tag("Entry1", "macros.asm", 36, 'f') +
+           Tag("FromInner", "macros.asm", 42, 'f') + Tag("I", "macros.asm", 38, 'd') +
+           Tag("LoadMap", "macros.asm", 30, 'f') + Tag("LoadMap.next_u1", "macros.asm", 32, 'f') +
+           Tag("LoadMap.next_u2", "macros.asm", 32, 'f') + Tag("LoadMapEnd", "macros.asm", 44, 'f') +
            Tag("PIDGEY", "consts.inc", 4, 'd') + Tag("RATTATA", "consts.inc", 3, 'd') +
            Tag("Row_u5", "macros.asm", 43, 'f') + Tag("Row_u6", "macros.asm", 43, 'f') +
            Tag("SPEAROW", "consts.inc", 5, 'd') + Tag("Stamp_u3", "macros.asm", 40, 'f') +

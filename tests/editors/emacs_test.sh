@@ -37,7 +37,9 @@ mkdir -p "$work/tests/deep" "$work/crlf"
 cp "$here/refs.asm" "$here/notes.txt" "$work/tests/"
 printf '; Far below the tags file.\n    jp Main\n' > "$work/tests/deep/above.asm"
 cp -r "$here/emacs/other" "$work/other"
-(cd "$work" && "$qm" ./*.o)
+# Names that macros made, tagged with -m at the macro calls.
+cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$work/"
+(cd "$work" && "$qm" -m ./*.o)
 cp "$examples/rom_labels.asm" "$examples/rom_labels.o" "$work/crlf/"
 (cd "$work/crlf" && "$qm" -f lf.tags rom_labels.o && sed 's/$/\r/' lf.tags > tags && rm lf.tags rom_labels.o)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Vim plugin in editors/vim, in real Vim and real Neovim started with no
 # configuration but the plugin: tests/editors/plugin/cases.vim presses its
-# keys at a table of cursor positions over the example objects' tags file.
+# keys at a table of cursor positions over the tags file of the example
+# objects and of tests/fixtures/macros, written with -m.
 #
 #   plugin_test.sh QUILLMARK EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
 set -euo pipefail
@@ -18,9 +19,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$examples/." "$work/"
 cp "$here/refs.asm" "$here/notes.txt" "$work/"
+# And names that macros made, tagged with -m at the macro calls.
+cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$work/"
 chmod -R u+w "$work"
 cd "$work"
-"$qm" *.o
+"$qm" -m *.o
 
 # An empty configuration that loads the plugin as a user's would.
 cat > vimrc <<VIM

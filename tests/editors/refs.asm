@@ -15,3 +15,5 @@ Main.inner:
     call .ret
 Func_00_01:
     jr .ret
+    ld a, [wTempMonDVs]
+    ld a, RATTATA

@@ -1,6 +1,6 @@
 // Fuzz target: whole runs over real files. The input is cut into a tags
 // file and up to three object files, each preceded by a two-byte length;
-// the first byte's bit 0 picks -a, its bit 1 -r.
+// the first byte's bit 0 picks -a, its bit 1 -r, its bit 2 -m.
 #include <unistd.h>
 
 #include <cstddef>
@@ -43,12 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     bool append = data[0] & 1;
     bool laterRevisions = data[0] & 2;
+    bool macroSymbols = data[0] & 4;
     size_t at = 1;
     std::vector<std::string> args = {"quillmark"};
     if (append)
         args.push_back("-a");
     if (laterRevisions)
         args.push_back("-r");
+    if (macroSymbols)
+        args.push_back("-m");
     args.push_back("-f");
     args.push_back(dir + "/tags");
     for (int part = 0; part < 4 && at < size; ++part) {

@@ -85,6 +85,31 @@ TEST_F(WindowsOutput, LaterRevisionsWithR)
     EXPECT_EQ(Listing(), std::vector<std::string>{"tags"});
 }
 
+// -m: the names that macros and repeat blocks define, from objects of
+// 0.6.1 and 1.0.3, as the Linux build tags them; without -m, none of them.
+TEST_F(WindowsOutput, MacroNamesWithM)
+{
+    const std::string folder = std::string(FIXTURES_DIR) + "/macros";
+    const std::vector<std::string> objects = {"macros_0.6.1.o", "macros_1.0.3.o",
+                                              std::string(EXAMPLES_DIR) + "/macro_rept.o"};
+    for (const std::vector<std::string> &options : {std::vector<std::string>{"-r", "-m"}, {"-r"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), objects.begin(), objects.end());
+        std::vector<std::string> exeArgs = {"-f", Path("tags")};
+        exeArgs.insert(exeArgs.end(), args.begin(), args.end());
+        testenv::RunOptions opts;
+        opts.cwd = folder;
+        auto r = RunExe(exeArgs, opts);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        const std::string linux = LinuxTags(args, folder);
+        const bool made = linux.find("wTempMonDVs\tmacros.asm\t27;\"\tv\n") != std::string::npos;
+        EXPECT_EQ(made, options.size() == 2);
+        EXPECT_NE(linux.find("wTempMon\tmacros.asm\t27;\"\tv\n"), std::string::npos);
+        EXPECT_EQ(Get("tags"), Crlf(linux));
+    }
+}
+
 TEST_F(WindowsOutput, UsageTextWithCrLf)
 {
     const std::string usage = testenv::Run({}, {}).out;

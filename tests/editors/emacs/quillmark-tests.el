@@ -56,6 +56,8 @@ Point must stay where it was."
     ("name with @, after the @" "tests/refs.asm" 7 "HL" "rom_labels.asm:20")
     ("plain global" "rom_labels.asm" 6 "Main" "rom_labels.asm:9")
     ("constant from an included file" "include_main.asm" 9 "rLCDC" "include/hw.inc:2")
+    ("field of a struct a macro laid out" "tests/refs.asm" 18 "wTempMonDVs" "macros.asm:27")
+    ("constant a macro defined" "tests/refs.asm" 19 "RATTATA" "consts.inc:3")
     ("tags file in a folder above" "tests/deep/above.asm" 2 "Main" "rom_labels.asm:9")
     ("CR LF tags file" "crlf/rom_labels.asm" 13 ".loop" "crlf/rom_labels.asm:11")
     ("another generator's pattern" "other/src.asm" 3 "Path" "other/src.asm:4")

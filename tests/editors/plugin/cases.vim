@@ -1,6 +1,8 @@
 " Presses the plugin's keys at a table of cursor positions in the example
-" sources and tests/editors/refs.asm, over the example objects'
-" tags file, and checks where each lands and that CTRL-T comes back.
+" sources and tests/editors/refs.asm, over the tags file of the example
+" objects and of the macros fixture (written with -m: names that macros
+" made lead to the macro call), and checks where each lands and that
+" CTRL-T comes back.
 " Writes one line per check to $RESULTS: "ok WHAT" or "FAIL WHAT: why".
 set nomore
 let s:results = []
@@ -44,6 +46,8 @@ let s:jumps = [
       \ ['whole form has no tag, its keyword has', 'refs.asm', 11, 'Main', 'rom_labels.asm:9'],
       \ ['Scope.local: does not open a scope', 'refs.asm', 14, '.loop', 'rom_labels.asm:11'],
       \ ['constant from an included file', 'include_main.asm', 9, 'rLCDC', 'include/hw.inc:2'],
+      \ ['field of a struct a macro laid out', 'refs.asm', 18, 'wTempMonDVs', 'macros.asm:27'],
+      \ ['constant a macro defined', 'refs.asm', 19, 'RATTATA', 'consts.inc:3'],
       \ ]
 
 for [s:what, s:file, s:lnum, s:text, s:want] in s:jumps
