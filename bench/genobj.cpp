@@ -11,6 +11,14 @@
 //     --seed N            (1)
 //     --rev N             object format revision, 9 to 13 (9), written as
 //                         that revision's RGBDS release writes it
+//     --made F            fraction of the defined symbols that macros and
+//                         repeat blocks make (0: the layout above). Most
+//                         are constants that a const macro makes in a
+//                         shared include, the same in every object; the
+//                         rest hang at the bottom of chains of one to four
+//                         nested macro calls and repeat blocks in the
+//                         module (struct fields, REPT labels). The
+//                         options --dup and --macro-nodes do not apply.
 //
 // Object k is OUTDIR/PREFIXkkkk.o; every run with the same arguments writes
 // the same bytes.
@@ -63,6 +71,7 @@ struct Params {
     std::string prefix = "obj";
     uint64_t seed = 1;
     int rev = 9;
+    double made = 0;
 };
 
 std::string Identifier(Rng &rng, int len)
@@ -73,6 +82,61 @@ std::string Identifier(Rng &rng, int len)
     while (static_cast<int>(s.size()) < len)
         s += rest[rng.Below(sizeof rest - 1)];
     return s;
+}
+
+// Node i, in the layout of p.rev: 0.8.0 and 0.9.0 mark source files as
+// macros, and from 1.0 every fourth node is quiet here.
+void WriteNode(Out &o, const Params &p, Rng &rng, int i, uint8_t type, const std::string &name, int32_t parentId,
+               int32_t parentLine)
+{
+    o.Long(parentId);
+    o.Long(parentLine);
+    uint8_t byte = type;
+    if (type == 1 && (p.rev == 10 || p.rev == 11))
+        byte = 2;
+    if (p.rev >= 13 && i % 4 == 3)
+        byte |= 0x80;
+    o.Byte(byte);
+    if (type == 0) {
+        o.Long(1);
+        o.Long(static_cast<int32_t>(rng.Below(8)));
+    } else {
+        o.Str(name);
+    }
+}
+
+void WriteSections(Out &o, const Params &p, Rng &rng)
+{
+    char buf[64];
+    for (int s = 0; s < p.sections; ++s) {
+        bool rom = s % 2 == 0;
+        snprintf(buf, sizeof buf, "%s %d", rom ? "Code" : "Vars", s);
+        o.Str(buf);
+        if (p.rev >= 11) {
+            o.Long(0);  // the node and line of the SECTION line
+            o.Long(3 + s);
+        }
+        o.Long(rom ? p.romBytes : 256);
+        o.Byte(rom ? static_cast<uint8_t>(s % 4 == 0 ? 3 : 2) : static_cast<uint8_t>(s % 8 == 1 ? 0x80 : 0));
+        o.Long(-1);
+        o.Long(-1);
+        o.Byte(0);
+        o.Long(0);
+        if (!rom)
+            continue;
+        for (int b = 0; b < p.romBytes; ++b)
+            o.Byte(static_cast<uint8_t>(rng.Next()));
+        o.Long(p.patches);
+        for (int q = 0; q < p.patches; ++q) {
+            for (int f = 0; f < 5; ++f)
+                o.Long(static_cast<int32_t>(rng.Below(1000)));
+            o.Byte(1);
+            int exprLen = 5 + static_cast<int>(rng.Below(12));
+            o.Long(exprLen);
+            for (int e = 0; e < exprLen; ++e)
+                o.Byte(static_cast<uint8_t>(rng.Next()));
+        }
+    }
 }
 
 std::string Object(const Params &p, int index)
@@ -104,22 +168,8 @@ std::string Object(const Params &p, int index)
     o.Long(p.symbols);
     o.Long(p.sections);
     o.Long(numNodes);
-    for (int i = numNodes; i-- > 0;) {
-        o.Long(i == 0 ? -1 : 0);
-        o.Long(i == 0 ? 0 : 1 + i);
-        uint8_t type = nodes[i].type;
-        if (type == 1 && (p.rev == 10 || p.rev == 11))
-            type = 2;  // 0.8.0 and 0.9.0 mark source files as macros
-        if (p.rev >= 13 && i % 4 == 3)
-            type |= 0x80;  // a quiet node
-        o.Byte(type);
-        if (nodes[i].type == 0) {
-            o.Long(1);
-            o.Long(static_cast<int32_t>(rng.Below(8)));
-        } else {
-            o.Str(nodes[i].name);
-        }
-    }
+    for (int i = numNodes; i-- > 0;)
+        WriteNode(o, p, rng, i, nodes[i].type, nodes[i].name, i == 0 ? -1 : 0, i == 0 ? 0 : 1 + i);
     std::string parent;
     for (int k = 0; k < p.symbols; ++k) {
         if (k < numShared) {
@@ -157,35 +207,99 @@ std::string Object(const Params &p, int index)
         o.Long(shape == 31 ? -1 : static_cast<int32_t>(rng.Below(static_cast<uint32_t>(p.sections))));
         o.Long(k * 3);
     }
-    for (int s = 0; s < p.sections; ++s) {
-        bool rom = s % 2 == 0;
-        snprintf(buf, sizeof buf, "%s %d", rom ? "Code" : "Vars", s);
-        o.Str(buf);
-        if (p.rev >= 11) {
-            o.Long(0);  // the node and line of the SECTION line
-            o.Long(3 + s);
-        }
-        o.Long(rom ? p.romBytes : 256);
-        o.Byte(rom ? static_cast<uint8_t>(s % 4 == 0 ? 3 : 2) : static_cast<uint8_t>(s % 8 == 1 ? 0x80 : 0));
-        o.Long(-1);
-        o.Long(-1);
-        o.Byte(0);
-        o.Long(0);
-        if (!rom)
-            continue;
-        for (int b = 0; b < p.romBytes; ++b)
-            o.Byte(static_cast<uint8_t>(rng.Next()));
-        o.Long(p.patches);
-        for (int q = 0; q < p.patches; ++q) {
-            for (int f = 0; f < 5; ++f)
-                o.Long(static_cast<int32_t>(rng.Below(1000)));
-            o.Byte(1);
-            int exprLen = 5 + static_cast<int>(rng.Below(12));
-            o.Long(exprLen);
-            for (int e = 0; e < exprLen; ++e)
-                o.Byte(static_cast<uint8_t>(rng.Next()));
-        }
+    WriteSections(o, p, rng);
+    o.Long(0);  // assertions
+    return o.bytes;
+}
+
+// Shaped like a large disassembly built today, where macros and repeat
+// blocks make most names (see --made): index is the module's number.
+std::string MadeObject(const Params &p, int index)
+{
+    Rng rng{p.seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) * 0x632BE59BD9B4E019ull + 1};
+    char buf[64];
+    struct Node {
+        uint8_t type;
+        std::string name;
+        int32_t parentId, parentLine;
+    };
+    struct Sym {
+        std::string name;
+        uint8_t type;
+        int32_t nodeId, lineNo, sectionId;
+    };
+    std::vector<Node> nodes;
+    std::vector<Sym> syms;
+    snprintf(buf, sizeof buf, "src/module_%04d.asm", index);
+    nodes.push_back({1, buf, -1, 0});
+    nodes.push_back({1, "include/constants.inc", 0, 2});
+    const int made = static_cast<int>(p.symbols * p.made);
+    // Constants: "const NAME" at line 3 + k of the shared include, each call
+    // a macro node of its own; the same lines in every object.
+    const int shared = made * 85 / 100;
+    for (int k = 0; k < shared; ++k) {
+        nodes.push_back({2, "macros/const.asm::const", 1, 3 + k});
+        snprintf(buf, sizeof buf, "CONST_%05d", k);
+        syms.push_back({buf, 0, static_cast<int32_t>(nodes.size() - 1), 2, -1});
     }
+    // The module's own: a chain of nested calls and repeat blocks from a
+    // line of the module, and one to eight names at its bottom.
+    while (static_cast<int>(syms.size()) < made) {
+        int32_t parent = 0;
+        int32_t line = 100 + static_cast<int32_t>(rng.Below(20000));
+        const int depth = 1 + static_cast<int>(rng.Below(4));
+        for (int d = 0; d < depth; ++d) {
+            bool macro = d == 0 || rng.Below(3) != 0;
+            nodes.push_back({static_cast<uint8_t>(macro ? 2 : 0),
+                             macro ? "macros/struct.asm::" + Identifier(rng, 12) : "", parent, line});
+            parent = static_cast<int32_t>(nodes.size() - 1);
+            line = 1 + static_cast<int32_t>(rng.Below(40));
+        }
+        const std::string base = Identifier(rng, p.nameLen / 2 + 2);
+        const int32_t section = static_cast<int32_t>(rng.Below(static_cast<uint32_t>(p.sections)));
+        for (int c = 1 + static_cast<int>(rng.Below(8)); c > 0 && static_cast<int>(syms.size()) < made; --c)
+            syms.push_back({base + Identifier(rng, 4), 0, parent, 1 + static_cast<int32_t>(rng.Below(40)), section});
+    }
+    // Defined directly in the module: labels, their local labels, a few
+    // imports.
+    std::string scope;
+    for (int k = 0; static_cast<int>(syms.size()) < p.symbols; ++k) {
+        uint32_t shape = rng.Below(32);
+        if (shape == 0) {
+            syms.push_back({Identifier(rng, p.nameLen), 1, 0, 0, 0});
+            continue;
+        }
+        std::string name;
+        if (shape < 12 && !scope.empty())
+            name = scope + "." + Identifier(rng, 4 + static_cast<int>(rng.Below(6)));
+        else
+            name = scope = Identifier(rng, p.nameLen / 2 + static_cast<int>(rng.Below(static_cast<uint32_t>(p.nameLen + 1))));
+        syms.push_back({name, static_cast<uint8_t>(shape % 5 == 0 ? 2 : 0), 0, 10 + k,
+                        shape == 31 ? -1 : static_cast<int32_t>(rng.Below(static_cast<uint32_t>(p.sections)))});
+    }
+    // The assembler does not write symbols in source order.
+    for (size_t i = syms.size(); i > 1; --i)
+        std::swap(syms[i - 1], syms[rng.Below(static_cast<uint32_t>(i))]);
+
+    Out o;
+    o.bytes = "RGB9";
+    o.Long(p.rev);
+    o.Long(static_cast<int32_t>(syms.size()));
+    o.Long(p.sections);
+    o.Long(static_cast<int32_t>(nodes.size()));
+    for (int i = static_cast<int>(nodes.size()); i-- > 0;)
+        WriteNode(o, p, rng, i, nodes[i].type, nodes[i].name, nodes[i].parentId, nodes[i].parentLine);
+    for (const Sym &sym : syms) {
+        o.Str(sym.name);
+        o.Byte(sym.type);
+        if (sym.type == 1)
+            continue;
+        o.Long(sym.nodeId);
+        o.Long(sym.lineNo);
+        o.Long(sym.sectionId);
+        o.Long(0);
+    }
+    WriteSections(o, p, rng);
     o.Long(0);  // assertions
     return o.bytes;
 }
@@ -223,6 +337,8 @@ int main(int argc, char **argv)
             p.seed = strtoull(v, nullptr, 10);
         else if (opt == "--rev")
             p.rev = atoi(v);
+        else if (opt == "--made")
+            p.made = atof(v);
         else {
             fprintf(stderr, "genobj: unknown option %s\n", opt.c_str());
             return 2;
@@ -231,7 +347,7 @@ int main(int argc, char **argv)
     for (int k = 0; k < p.files; ++k) {
         char name[512];
         snprintf(name, sizeof name, "%s/%s%04d.o", dir.c_str(), p.prefix.c_str(), k);
-        std::string bytes = Object(p, k);
+        std::string bytes = p.made > 0 ? MadeObject(p, k) : Object(p, k);
         FILE *f = fopen(name, "wb");
         if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) {
             fprintf(stderr, "genobj: cannot write %s\n", name);

@@ -16,10 +16,13 @@
 # BASELINE=PATH times a second quillmark binary (say, one built from main
 # before a change) in the same turns, prints its time and the ratio of the
 # two, and checks that both write the same bytes. SETS limits the sets to
-# some of: 1 4 16 64 disasm disasm13 examples (default all). FLAGS adds
+# some of: 1 4 16 64 disasm disasm13 made examples (default all). FLAGS adds
 # options to every quillmark run, the baseline's included (FLAGS=-r times
 # reading with later revisions on). disasm13 is the disassembly-shaped set
-# written as revision 13, read with -r and never by the baseline.
+# written as revision 13, read with -r and never by the baseline. made is
+# shaped like the same project built today, where macros and repeat blocks
+# make 2.3 names for each one defined directly: read without -m, then with
+# it (that second run never by the baseline, which would ignore -m).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -49,7 +52,7 @@ generate() {  # NAME ARGS...: generates the set once
 }
 
 baseline=${BASELINE:-}
-sets=" ${SETS:-1 4 16 64 disasm disasm13 examples} "
+sets=" ${SETS:-1 4 16 64 disasm disasm13 made examples} "
 read -r -a flags <<<"${FLAGS:-}"
 printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s' \
     set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "peak MB" "limit MB"
@@ -102,5 +105,12 @@ if [[ $sets == *" disasm13 "* ]]; then
 generate disasm13 1 40000 --macro-nodes 40000 --sections 128 --rom-bytes 100000 --patches 40 --prefix main --rev 13 \
     -- 30 2000 --macro-nodes 200 --sections 16 --rom-bytes 48000 --patches 100 --prefix mod --seed 7 --rev 13
 (flags=(-r) && NOBASE=1 measure "disassembly-shaped r13" "$data/disasm13"/*.o)
+fi
+# Seventeen objects whose macros and repeat blocks make 70% of the symbols
+# (most of them constants of a shared include, the same in every object).
+if [[ $sets == *" made "* ]]; then
+generate made 17 14500 --made 0.7 --sections 32 --rom-bytes 24000 --patches 60 --prefix mod
+measure "made names" "$data/made"/*.o
+(flags+=(-m) && NOBASE=1 measure "made names, -m" "$data/made"/*.o)
 fi
 [[ $sets != *" examples "* ]] || measure "examples" examples/*.o
