@@ -84,6 +84,21 @@ std::string Identifier(Rng &rng, int len)
     return s;
 }
 
+// Object index's own random numbers.
+Rng ObjectRng(const Params &p, int index)
+{
+    return Rng{p.seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) * 0x632BE59BD9B4E019ull + 1};
+}
+
+void WriteHeader(Out &o, const Params &p, int32_t numSymbols, int32_t numNodes)
+{
+    o.bytes = "RGB9";
+    o.Long(p.rev);
+    o.Long(numSymbols);
+    o.Long(p.sections);
+    o.Long(numNodes);
+}
+
 // Node i, in the layout of p.rev: 0.8.0 and 0.9.0 mark source files as
 // macros, and from 1.0 every fourth node is quiet here.
 void WriteNode(Out &o, const Params &p, Rng &rng, int i, uint8_t type, const std::string &name, int32_t parentId,
@@ -141,7 +156,7 @@ void WriteSections(Out &o, const Params &p, Rng &rng)
 
 std::string Object(const Params &p, int index)
 {
-    Rng rng{p.seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) * 0x632BE59BD9B4E019ull + 1};
+    Rng rng = ObjectRng(p, index);
     char buf[64];
     // Nodes, in index order: the module, a shared include, macro and
     // repeat nodes.
@@ -163,11 +178,7 @@ std::string Object(const Params &p, int index)
     const int numShared = static_cast<int>(p.symbols * p.dup);
 
     Out o;
-    o.bytes = "RGB9";
-    o.Long(p.rev);
-    o.Long(p.symbols);
-    o.Long(p.sections);
-    o.Long(numNodes);
+    WriteHeader(o, p, p.symbols, numNodes);
     for (int i = numNodes; i-- > 0;)
         WriteNode(o, p, rng, i, nodes[i].type, nodes[i].name, i == 0 ? -1 : 0, i == 0 ? 0 : 1 + i);
     std::string parent;
@@ -216,7 +227,7 @@ std::string Object(const Params &p, int index)
 // blocks make most names (see --made): index is the module's number.
 std::string MadeObject(const Params &p, int index)
 {
-    Rng rng{p.seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) * 0x632BE59BD9B4E019ull + 1};
+    Rng rng = ObjectRng(p, index);
     char buf[64];
     struct Node {
         uint8_t type;
@@ -282,11 +293,7 @@ std::string MadeObject(const Params &p, int index)
         std::swap(syms[i - 1], syms[rng.Below(static_cast<uint32_t>(i))]);
 
     Out o;
-    o.bytes = "RGB9";
-    o.Long(p.rev);
-    o.Long(static_cast<int32_t>(syms.size()));
-    o.Long(p.sections);
-    o.Long(static_cast<int32_t>(nodes.size()));
+    WriteHeader(o, p, static_cast<int32_t>(syms.size()), static_cast<int32_t>(nodes.size()));
     for (int i = static_cast<int>(nodes.size()); i-- > 0;)
         WriteNode(o, p, rng, i, nodes[i].type, nodes[i].name, nodes[i].parentId, nodes[i].parentLine);
     for (const Sym &sym : syms) {
