@@ -1,0 +1,316 @@
+// The extension in VS Code for the Web's extension host: the definition,
+// workspace symbol and hover providers called as VS Code calls them, over
+// the example sources and the tags file that quillmark -m wrote for them.
+// vscode_test.sh lays the workspace out in test/ws beside this file, with
+// the list of its files in test/ws.json; it is opened as folders of a
+// multi-root workspace. Prints "ok WHAT" or "FAIL WHAT: why" for each check
+// and fails the run when any check failed.
+'use strict';
+
+const vscode = require('vscode');
+
+const results = [];
+
+function check(what, ok, why) {
+    results.push(ok ? `ok ${what}` : `FAIL ${what}: ${why}`);
+    console.log(results[results.length - 1]);
+}
+
+const root = () => vscode.workspace.workspaceFolders[0].uri;
+
+/** The uri of a file relative to the first workspace folder. */
+function at(path) {
+    return vscode.Uri.joinPath(root(), ...path.split('/'));
+}
+
+/** "file:line" of a location, the file relative to the first folder. */
+function where(loc) {
+    const uri = loc.uri || loc.targetUri;
+    const range = loc.range || loc.targetRange;
+    const base = uri.scheme === root().scheme ? root().path.replace(/\/$/, '') : '\0';
+    const path = uri.path.startsWith(base + '/') ? uri.path.slice(base.length + 1) : uri.toString();
+    return `${path}:${range.start.line + 1}`;
+}
+
+/** The position of the first character of text in line (from 1) of uri. */
+async function place(uri, line, text) {
+    const doc = await vscode.workspace.openTextDocument(uri);
+    const col = doc.lineAt(line - 1).text.indexOf(text);
+    if (col < 0)
+        throw new Error(`no "${text}" in ${uri.toString()}:${line}`);
+    return new vscode.Position(line - 1, col);
+}
+
+async function definitions(uri, line, text) {
+    const pos = await place(uri, line, text);
+    return (await vscode.commands.executeCommand('vscode.executeDefinitionProvider', uri, pos)) || [];
+}
+
+async function hoverText(uri, line, text) {
+    const pos = await place(uri, line, text);
+    const hovers = (await vscode.commands.executeCommand('vscode.executeHoverProvider', uri, pos)) || [];
+    return hovers.map(h => h.contents.map(c => (typeof c === 'string' ? c : c.value)).join('\n')).join('\n');
+}
+
+async function symbols(query) {
+    return (await vscode.commands.executeCommand('vscode.executeWorkspaceSymbolProvider', query)) || [];
+}
+
+/** Checks that F12 on text at file:line reaches exactly the places want. */
+async function jump(what, uri, line, text, want) {
+    const got = (await definitions(uri, line, text)).map(where);
+    check(what, JSON.stringify(got) === JSON.stringify(want), `reached ${JSON.stringify(got)}`);
+}
+
+/** The workspace on the disk, read through test-web's server on every
+ * call (its own mount keeps what it first read): qmws:/PATH is test/ws/PATH. */
+class DiskFs {
+    constructor(base, files) {
+        this.base = base;
+        this.files = new Set(files.map(f => '/' + f));
+        this.dirs = new Set(['/']);
+        for (const f of this.files)
+            for (let d = f.slice(0, f.lastIndexOf('/')); d; d = d.slice(0, d.lastIndexOf('/')))
+                this.dirs.add(d);
+        this.onDidChangeFile = new vscode.EventEmitter().event;
+    }
+    url(uri) {
+        return this.base + uri.path.split('/').map(encodeURIComponent).join('/');
+    }
+    watch() {
+        return new vscode.Disposable(() => {});
+    }
+    async stat(uri) {
+        const path = uri.path.replace(/(.)\/$/, '$1');
+        if (this.dirs.has(path))
+            return { type: vscode.FileType.Directory, ctime: 0, mtime: 0, size: 0 };
+        if (!this.files.has(path))
+            throw vscode.FileSystemError.FileNotFound(uri);
+        const r = await fetch(this.url(uri), { method: 'HEAD', cache: 'no-store' });
+        return {
+            type: vscode.FileType.File,
+            ctime: 0,
+            mtime: Date.parse(r.headers.get('last-modified') || '') || 0,
+            size: Number(r.headers.get('content-length') || 0),
+        };
+    }
+    readDirectory(uri) {
+        const dir = uri.path.replace(/\/$/, '') + '/';
+        const entries = new Map();
+        for (const set of [this.files, this.dirs])
+            for (const p of set)
+                if (p.startsWith(dir) && p.length > dir.length && !p.slice(dir.length).includes('/'))
+                    entries.set(p.slice(dir.length), set === this.files ? vscode.FileType.File : vscode.FileType.Directory);
+        return [...entries];
+    }
+    async readFile(uri) {
+        if (!this.files.has(uri.path))
+            throw vscode.FileSystemError.FileNotFound(uri);
+        const r = await fetch(this.url(uri), { cache: 'no-store' });
+        return new Uint8Array(await r.arrayBuffer());
+    }
+    createDirectory(uri) {
+        throw vscode.FileSystemError.NoPermissions(uri);
+    }
+    writeFile(uri) {
+        throw vscode.FileSystemError.NoPermissions(uri);
+    }
+    delete(uri) {
+        throw vscode.FileSystemError.NoPermissions(uri);
+    }
+    rename(uri) {
+        throw vscode.FileSystemError.NoPermissions(uri);
+    }
+}
+
+/** A file system that holds what the test writes, each write a file's new
+ * version with a later time, as a rebuild gives. */
+class MemoryFs {
+    constructor() {
+        this.files = new Map();
+        this.emitter = new vscode.EventEmitter();
+        this.onDidChangeFile = this.emitter.event;
+        this.clock = Date.now();
+    }
+    watch() {
+        return new vscode.Disposable(() => {});
+    }
+    stat(uri) {
+        if (uri.path === '/' || uri.path === '/live' || uri.path === '/live/')
+            return { type: vscode.FileType.Directory, ctime: 0, mtime: 0, size: 0 };
+        const f = this.files.get(uri.path);
+        if (!f)
+            throw vscode.FileSystemError.FileNotFound(uri);
+        return { type: vscode.FileType.File, ctime: 0, mtime: f.mtime, size: f.data.length };
+    }
+    readDirectory(uri) {
+        const dir = uri.path.replace(/\/$/, '') + '/';
+        return [...this.files.keys()].filter(p => p.startsWith(dir)).map(p => [p.slice(dir.length), vscode.FileType.File]);
+    }
+    createDirectory() {}
+    readFile(uri) {
+        const f = this.files.get(uri.path);
+        if (!f)
+            throw vscode.FileSystemError.FileNotFound(uri);
+        return f.data;
+    }
+    writeFile(uri, content) {
+        // Each write a later time, as a rebuild gives.
+        this.clock += 1000;
+        this.files.set(uri.path, { data: content, mtime: this.clock });
+        this.emitter.fire([{ type: vscode.FileChangeType.Changed, uri }]);
+    }
+    delete(uri) {
+        this.files.delete(uri.path);
+    }
+    rename() {
+        throw vscode.FileSystemError.NoPermissions('rename');
+    }
+}
+
+async function addFolder(uri, name) {
+    const added = new Promise(resolve => {
+        const sub = vscode.workspace.onDidChangeWorkspaceFolders(() => {
+            sub.dispose();
+            resolve();
+        });
+    });
+    const n = (vscode.workspace.workspaceFolders || []).length;
+    if (!vscode.workspace.updateWorkspaceFolders(n, 0, { uri, name }))
+        throw new Error(`cannot add the folder ${uri.toString()}`);
+    await added;
+}
+
+const enc = new TextEncoder();
+
+exports.run = async function run() {
+    const ext = vscode.extensions.getExtension('quillmark.quillmark');
+    check('the extension is there', !!ext, 'not found');
+    const base = vscode.Uri.joinPath(ext.extensionUri, 'test', 'ws').toString(true);
+    const files = await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', 'ws.json').toString(true))).json();
+    vscode.workspace.registerFileSystemProvider('qmws', new DiskFs(base, files), { isCaseSensitive: true, isReadonly: true });
+    await addFolder(vscode.Uri.parse('qmws:/'), 'examples');
+    await ext.activate();
+
+    const refs = at('refs.asm');
+    const rom = at('rom_labels.asm');
+
+    // Go to Definition on whole RGBDS names, .local under its scope.
+    const jumps = [
+        ['local reference in its scope', rom, 13, '.loop', ['rom_labels.asm:11']],
+        ['local reference after a new global label', rom, 25, '.helper', ['rom_labels.asm:27']],
+        ['local reference, one of many scopes', refs, 17, '.ret', ['big.asm:10']],
+        ['Scope.local: does not open a scope', refs, 14, '.loop', ['rom_labels.asm:11']],
+        ['written-out Scope.local, on its scope', refs, 5, 'Main.explicit', ['rom_labels.asm:14']],
+        ['written-out Scope.local, on its local part', refs, 5, 'explicit', ['rom_labels.asm:14']],
+        ['name with #, on the #', refs, 6, '#2', ['rom_labels.asm:18']],
+        ['name with @, after the @', refs, 7, 'HL', ['rom_labels.asm:20']],
+        ['plain global', rom, 6, 'Main', ['rom_labels.asm:9']],
+        ['constant from an included file', at('include_main.asm'), 9, 'rLCDC', ['include/hw.inc:2']],
+        ['a file in a folder below the tags file', at('tests/deep/above.asm'), 2, 'Main', ['rom_labels.asm:9']],
+        ['field of a struct a macro laid out', refs, 18, 'wTempMonDVs', ['macros.asm:27']],
+        ['constant a macro defined', refs, 19, 'RATTATA', ['consts.inc:3']],
+    ];
+    for (const [what, uri, line, text, want] of jumps)
+        await jump(what, uri, line, text, want);
+
+    // No tag: no result, and no fallback to part of the name.
+    for (const [text, line] of [['NoSuchLabel', 8], ['.nowhere', 10], ['Main#9', 11]])
+        await jump(`no definition for ${text}`, refs, line, text, []);
+
+    // A local name that its scope lacks: every other Scope.name.
+    const listed = (await definitions(refs, 15, '.ret')).map(where);
+    check('local missing from its scope lists every Other.ret',
+          listed.length === 3000 && listed.includes('big.asm:10') && !listed.some(w => w.startsWith('rom_labels')),
+          `${listed.length} places, first ${listed.slice(0, 3)}`);
+
+    // Nothing in other languages' files.
+    const c = await vscode.workspace.openTextDocument({ language: 'c', content: 'int Main;\n' });
+    const inC = await vscode.commands.executeCommand('vscode.executeDefinitionProvider', c.uri, new vscode.Position(0, 5));
+    check('nothing in a C file', (inC || []).length === 0, JSON.stringify(inC));
+    const hoverC = await vscode.commands.executeCommand('vscode.executeHoverProvider', c.uri, new vscode.Position(0, 5));
+    check('no hover in a C file', (hoverC || []).length === 0, JSON.stringify(hoverC));
+
+    // Hover: the kind and file:line of each definition.
+    const hovers = [
+        ['hover on a ROM label', rom, 6, 'Main', ['**label in ROM** ` Main ` at ` rom_labels.asm:9 `']],
+        ['hover on a constant', at('include_main.asm'), 9, 'rLCDC', ['**constant** ` rLCDC ` at ` include/hw.inc:2 `']],
+        ['hover on a macro-made variable', refs, 18, 'wTempMonDVs', ['**variable** ` wTempMonDVs ` at ` macros.asm:27 `']],
+    ];
+    for (const [what, uri, line, text, parts] of hovers) {
+        const shown = await hoverText(uri, line, text);
+        check(what, parts.every(p => shown.includes(p)), JSON.stringify(shown));
+    }
+    const many = await hoverText(refs, 15, '.ret');
+    check('hover on a name of 3000 places shows a few', (many.match(/label in ROM/g) || []).length === 5 && many.includes('2995 more'),
+          JSON.stringify(many.slice(0, 300)));
+    check('no hover without a tag', (await hoverText(refs, 8, 'NoSuchLabel')) === '', 'a hover');
+
+    // Go to Symbol in Workspace: any case, a part of the name, 500 at most.
+    const ex = await symbols('main.EX');
+    check('workspace symbol by part of the name, any case',
+          ex.length === 1 && ex[0].name === 'Main.explicit' && where(ex[0].location) === 'rom_labels.asm:14',
+          JSON.stringify(ex.map(s => s.name)));
+    const funcs = await symbols('func_');
+    check('workspace symbols stop at 500', funcs.length === 500, `${funcs.length}`);
+    check('workspace symbols: none', (await symbols('zzz_nothing')).length === 0, 'some');
+    const made = await symbols('RATTATA');
+    check('workspace symbol of a macro-made constant',
+          made.length === 1 && where(made[0].location) === 'consts.inc:3' && made[0].kind === vscode.SymbolKind.Constant,
+          JSON.stringify(made));
+
+    // quillmark.tagsFile: another tags file, with CR LF line ends, whose
+    // file names are relative to its own folder.
+    const config = vscode.workspace.getConfiguration('quillmark');
+    await config.update('tagsFile', 'crlf/tags', vscode.ConfigurationTarget.Global);
+    await jump('quillmark.tagsFile and a CR LF tags file', rom, 13, '.loop', ['crlf/rom_labels.asm:11']);
+    await jump('quillmark.tagsFile: only its tags', refs, 19, 'RATTATA', []);
+    await config.update('tagsFile', undefined, vscode.ConfigurationTarget.Global);
+    await jump('back to the folder\'s tags', rom, 13, '.loop', ['rom_labels.asm:11']);
+
+    // A second folder with another generator's tags file: search patterns
+    // as addresses, forward and backward. Its files use its own tags.
+    const other = at('other/src.asm');
+    await addFolder(at('other'), 'other');
+    check('a multi-root workspace', vscode.workspace.workspaceFolders.length === 2, `${vscode.workspace.workspaceFolders.length} folders`);
+    await jump('another generator\'s pattern', other, 3, 'Path', ['other/src.asm:4']);
+    await jump('another generator\'s backward pattern', other, 5, 'Back', ['other/src.asm:7']);
+    // Start has a tag in the first folder too: each folder its own tags.
+    await jump('another generator\'s pattern, at line 2, from its folder\'s tags', other, 8, 'Start', ['other/src.asm:2']);
+    const both = await symbols('start');
+    check('workspace symbols of every folder', both.some(s => where(s.location) === 'other/src.asm:2') &&
+          both.some(s => where(s.location) === 'include_main.asm:7'), JSON.stringify(both.map(s => where(s.location))));
+
+    // A tags file rewritten while VS Code runs is read again, whether its
+    // size changes or only its time.
+    const fs = new MemoryFs();
+    vscode.workspace.registerFileSystemProvider('qmlive', fs, { isCaseSensitive: true });
+    const live = vscode.Uri.parse('qmlive:/live');
+    const src = vscode.Uri.parse('qmlive:/live/src.asm');
+    const tags = vscode.Uri.parse('qmlive:/live/tags');
+    await vscode.workspace.fs.writeFile(src, enc.encode('; live\nLive:\n    jp Live\n\nLive2:\nLive3:\n'));
+    await addFolder(live, 'live');
+    const liveWhere = async () => (await definitions(src, 3, 'Live')).map(l => `${l.uri.path}:${l.range.start.line + 1}`);
+    check('no tags file yet: no result', (await liveWhere()).length === 0, 'a result');
+    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t2;"\tf\n'));
+    let got = await liveWhere();
+    check('the tags file once written', JSON.stringify(got) === '["/live/src.asm:2"]', JSON.stringify(got));
+    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t5;"\tf\nOther\tsrc.asm\t6;"\tf\n'));
+    got = await liveWhere();
+    check('the tags file rewritten, another size', JSON.stringify(got) === '["/live/src.asm:5"]', JSON.stringify(got));
+    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t6;"\tf\nOther\tsrc.asm\t5;"\tf\n'));
+    got = await liveWhere();
+    check('the tags file rewritten, the same size', JSON.stringify(got) === '["/live/src.asm:6"]', JSON.stringify(got));
+    await vscode.workspace.fs.writeFile(tags, enc.encode('\x00\x01 not a tags file \x02\n'));
+    check('a broken tags file: no result, no error', (await liveWhere()).length === 0, 'a result');
+    const c2 = vscode.Uri.parse('qmlive:/live/main.c');
+    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t2;"\tf\n'));
+    await vscode.workspace.fs.writeFile(c2, enc.encode('int Live;\n'));
+    const inLiveC = await vscode.commands.executeCommand('vscode.executeDefinitionProvider', c2, new vscode.Position(0, 5));
+    check('nothing in a C file beside a tags file', (inLiveC || []).length === 0, JSON.stringify(inLiveC));
+
+    const failed = results.filter(r => r.startsWith('FAIL'));
+    console.log(`${results.length - failed.length} of ${results.length} checks passed`);
+    if (failed.length)
+        throw new Error(`${failed.length} checks failed:\n${failed.join('\n')}`);
+};

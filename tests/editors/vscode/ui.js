@@ -1,0 +1,115 @@
+// Real keys in VS Code for the Web's workbench, with the extension loaded:
+// F12 on a .local reference moves the cursor to its label (the status bar's
+// "Ln"), Go Back (Ctrl+Alt+-) returns, and Ctrl+T finds a name. Prints
+// "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one failed.
+//
+//   node ui.js URL CHROMIUM
+'use strict';
+
+const { chromium } = require('playwright-core');
+
+const [url, executablePath] = process.argv.slice(2);
+const results = [];
+
+function check(what, ok, why) {
+    results.push(ok ? `ok ${what}` : `FAIL ${what}: ${why}`);
+    console.log(results[results.length - 1]);
+}
+
+async function main() {
+    const browser = await chromium.launch({
+        executablePath,
+        headless: true,
+        // The machine may have no network: nothing is fetched in the
+        // background, which would only fail.
+        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync'],
+    });
+    try {
+        const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+        // The server may still be starting.
+        for (let tries = 0; ; tries++) {
+            try {
+                await page.goto(url);
+                break;
+            } catch (e) {
+                if (tries > 100)
+                    throw e;
+                await page.waitForTimeout(300);
+            }
+        }
+        await page.waitForSelector('.monaco-workbench .part.statusbar', { timeout: 120000 });
+        // The explorer shows the mounted folder once the workbench is ready.
+        await page.waitForSelector('.explorer-folders-view .monaco-list-row', { timeout: 120000 });
+
+        const where = async () => {
+            const text = await page.locator('.statusbar-item').allInnerTexts();
+            const pos = text.map(t => /Ln (\d+), Col (\d+)/.exec(t)).find(Boolean);
+            const tab = await page.locator('.tabs-container .tab.active').innerText().catch(() => '');
+            return `${tab.trim().split('\n')[0]}:${pos ? pos[1] : '?'}`;
+        };
+        const waitFor = async (want, ms = 15000) => {
+            const end = Date.now() + ms;
+            let got = await where();
+            while (got !== want && Date.now() < end) {
+                await page.waitForTimeout(200);
+                got = await where();
+            }
+            return got;
+        };
+
+        // Open refs.asm from the explorer, and go to line 14, on ".loop".
+        await page.locator('.explorer-folders-view .monaco-list-row', { hasText: /^refs\.asm$/ }).first().click();
+        await waitFor('refs.asm:1');
+        await page.keyboard.press('Control+G');
+        await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
+        await page.keyboard.type('14:13');
+        await page.keyboard.press('Enter');
+        let got = await waitFor('refs.asm:14');
+        check('the explorer and Go to Line reach refs.asm:14', got === 'refs.asm:14', `at ${got}`);
+
+        // F12 on .loop under Main: the label Main.loop, rom_labels.asm:11.
+        await page.keyboard.press('F12');
+        got = await waitFor('rom_labels.asm:11');
+        check('F12 on .loop reaches its label', got === 'rom_labels.asm:11', `at ${got}`);
+
+        // Go Back.
+        await page.keyboard.press('Control+Alt+Minus');
+        got = await waitFor('refs.asm:14');
+        check('Go Back returns to the reference', got === 'refs.asm:14', `at ${got}`);
+
+        // F12 on a field that a macro laid out: the macro call's line.
+        await page.keyboard.press('Control+G');
+        await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
+        await page.keyboard.type('18:14');
+        await page.keyboard.press('Enter');
+        await waitFor('refs.asm:18');
+        await page.keyboard.press('F12');
+        got = await waitFor('macros.asm:27');
+        check('F12 on a macro-made field reaches the macro call', got === 'macros.asm:27', `at ${got}`);
+
+        // Ctrl+T finds a name by a part of it, in any case, and goes there.
+        await page.keyboard.press('Control+T');
+        await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
+        await page.keyboard.type('main.expl');
+        const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
+        const found = await row.first().waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
+        check('Ctrl+T lists Main.explicit', found, 'not listed');
+        if (found) {
+            await page.keyboard.press('Enter');
+            got = await waitFor('rom_labels.asm:14');
+            check('Ctrl+T then Enter goes to it', got === 'rom_labels.asm:14', `at ${got}`);
+        }
+    } finally {
+        await browser.close();
+    }
+}
+
+main().then(() => {
+    const failed = results.filter(r => r.startsWith('FAIL')).length;
+    console.log(`${results.length - failed} of ${results.length} workbench checks passed`);
+    process.exit(failed || results.length === 0 ? 1 : 0);
+}, e => {
+    console.log(`FAIL the workbench tests: ${e && e.stack ? e.stack : e}`);
+    process.exit(1);
+});
