@@ -7,8 +7,9 @@
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
 # real clients of the tags file (vim, neovim, emacs, and readtags from
 # universal-ctags, whose ctags also runs the README's append example) and
-# check the manual page with groff; those tests are skipped, with a message,
-# where the packages cannot be installed.
+# check the manual page with groff, and the VS Code extension's tests drive
+# chromium and npm packages (scripts/vscode-deps.sh); those tests are
+# skipped, with a message, where the packages cannot be installed.
 set -euo pipefail
 
 required=(cmake make g++ libgtest-dev)
@@ -55,3 +56,5 @@ if [ -n "$want" ]; then
     # shellcheck disable=SC2086
     install $want || echo "Could not install $want: the tests that need them will be skipped."
 fi
+# The VS Code extension's tests: chromium and the npm packages they drive.
+[ -n "${1:-}" ] || bash "$(dirname "$0")/vscode-deps.sh"

@@ -12,6 +12,10 @@ for f in bin/quillmark share/man/man1/quillmark.1 share/quillmark/vim/plugin/qui
     share/quillmark/vim/autoload/quillmark.vim share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
     [ -f "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
+if ls "$1"/quillmark-*.vsix >/dev/null 2>&1; then
+    [ -f "$prefix/share/quillmark/vscode/$(basename "$1"/quillmark-*.vsix)" ] ||
+        { echo "FAIL: the VS Code extension was not installed"; exit 1; }
+fi
 [ -x "$prefix/bin/quillmark" ] || { echo "FAIL: bin/quillmark is not executable"; exit 1; }
 "$prefix/bin/quillmark" | grep -q '^Usage:$' || { echo "FAIL: the installed binary does not run"; exit 1; }
 if command -v man >/dev/null; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cpack makes the Linux release archive: it unpacks to the binary, the
-# manual page, the README and the Vim plugin, and the binary writes the same
-# tags file as the build's own.
+# manual page, the README, the Vim plugin, the Emacs backend and (where the
+# build made one) the VS Code extension's .vsix, and the binary writes the
+# same tags file as the build's own.
 #
 #   package_test.sh BUILD_DIR EXAMPLES_DIR CPACK
 set -euo pipefail
@@ -20,6 +21,15 @@ for f in bin/quillmark share/man/man1/quillmark.1 share/doc/quillmark/README.md 
     share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
     [ -f "$work/$root/$f" ] || { echo "FAIL: $f is not in the archive"; exit 1; }
 done
+vsix=("$build"/quillmark-*.vsix)
+if [ -f "${vsix[0]}" ]; then
+    packed=$work/$root/share/quillmark/vscode/$(basename "${vsix[0]}")
+    [ -f "$packed" ] || { echo "FAIL: share/quillmark/vscode/$(basename "${vsix[0]}") is not in the archive"; exit 1; }
+    mkdir "$work/vsix" && (cd "$work/vsix" && cmake -E tar xf "$packed")
+    cmp "$work/vsix/extension/extension.js" "$(dirname "$0")/../../editors/vscode/extension.js" ||
+        { echo "FAIL: the .vsix does not hold editors/vscode/extension.js"; exit 1; }
+    echo "The archive holds $(basename "${vsix[0]}")"
+fi
 cd "$examples"
 "$work/$root/bin/quillmark" -f "$work/packaged.tags" ./*.o
 "$build/quillmark" -f "$work/built.tags" ./*.o

@@ -21,8 +21,15 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     inDir.cwd = dir.path();
     auto unpacked = testenv::RunProgram({CMAKE_COMMAND, "-E", "tar", "xf", zip}, inDir);
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-    EXPECT_EQ(testenv::ListDir(Path(root)),
-              (std::vector<std::string>{"README.txt", "emacs", "quillmark.1", "quillmark.exe", "vim"}));
+    // The VS Code extension is there when the cross build packaged it.
+    const std::string vsix = "quillmark-" QUILLMARK_VERSION ".vsix";
+    const bool withVsix = testenv::Exists(WindowsBuild() + "/" + vsix);
+    std::vector<std::string> top = {"README.txt", "emacs", "quillmark.1", "quillmark.exe", "vim"};
+    if (withVsix)
+        top.push_back("vscode");
+    EXPECT_EQ(testenv::ListDir(Path(root)), top);
+    if (withVsix)
+        EXPECT_TRUE(Get(root + "/vscode/" + vsix) == testenv::ReadFile(WindowsBuild() + "/" + vsix));
     EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "doc", "plugin"}));
     EXPECT_TRUE(Get(root + "/emacs/quillmark.el") == testenv::ReadFile(PROJECT_DIR "/editors/emacs/quillmark.el"))
         << "emacs/quillmark.el is not the Emacs backend";
