@@ -3,7 +3,7 @@
 # that folder, the way a build would: the tags file lands in examples/tags.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --tool
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target quillmark -j "$(getconf _NPROCESSORS_ONLN)"
 cd examples

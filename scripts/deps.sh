@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing quillmark need,
 # skipping the ones already present.
 #
-#   scripts/deps.sh [--fuzz | --windows | --libcxx]
+#   scripts/deps.sh [--tool | --fuzz | --windows | --libcxx]
 #
 # The build needs cmake, make, g++ and GoogleTest. The tests also drive
 # real clients of the tags file (vim, neovim, emacs, and readtags from
@@ -17,7 +17,9 @@ optional=(vim neovim emacs-nox universal-ctags groff-base)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
 # With --libcxx: clang with libc++, and GoogleTest's sources to build with them.
+# With --tool: only what building the tool needs.
 case "${1:-}" in
+--tool) optional=() ;;
 --fuzz) required+=(clang libclang-rt-14-dev llvm-14) ;;
 --windows) required+=(g++-mingw-w64-x86-64-posix) optional=(wine64) ;;
 --libcxx) required+=(clang libc++-dev libc++abi-dev googletest) ;;
@@ -50,7 +52,7 @@ if [ -n "$need" ]; then
     # shellcheck disable=SC2086
     install $need
 fi
-want=$(missing "${optional[@]}")
+want=$(missing ${optional[@]+"${optional[@]}"})
 if [ -n "$want" ]; then
     echo "Installing: $want"
     # shellcheck disable=SC2086
