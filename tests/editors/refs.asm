@@ -17,3 +17,6 @@ Func_00_01:
     jr .ret
     ld a, [wTempMonDVs]
     ld a, RATTATA
+Func_00_02:
+Func_00_02.mid:
+    jr .ret

@@ -50,6 +50,7 @@ Point must stay where it was."
     ("local reference after a new global label" "rom_labels.asm" 25 ".helper" "rom_labels.asm:27")
     ("local reference, one of many scopes" "tests/refs.asm" 17 ".ret" "big.asm:10")
     ("Scope.local: does not open a scope" "tests/refs.asm" 14 ".loop" "rom_labels.asm:11")
+    ("Scope.local: does not open a scope, under its own scope" "tests/refs.asm" 22 ".ret" "big.asm:14")
     ("written-out Scope.local, on its scope" "tests/refs.asm" 5 "Main.explicit" "rom_labels.asm:14")
     ("written-out Scope.local, on its local part" "tests/refs.asm" 5 "explicit" "rom_labels.asm:14")
     ("name with #, on the #" "tests/refs.asm" 6 "#2" "rom_labels.asm:18")

@@ -45,6 +45,7 @@ let s:jumps = [
       \ ['name with @', 'refs.asm', 7, 'HL', 'rom_labels.asm:20'],
       \ ['whole form has no tag, its keyword has', 'refs.asm', 11, 'Main', 'rom_labels.asm:9'],
       \ ['Scope.local: does not open a scope', 'refs.asm', 14, '.loop', 'rom_labels.asm:11'],
+      \ ['Scope.local: does not open a scope, under its own scope', 'refs.asm', 22, '.ret', 'big.asm:14'],
       \ ['constant from an included file', 'include_main.asm', 9, 'rLCDC', 'include/hw.inc:2'],
       \ ['field of a struct a macro laid out', 'refs.asm', 18, 'wTempMonDVs', 'macros.asm:27'],
       \ ['constant a macro defined', 'refs.asm', 19, 'RATTATA', 'consts.inc:3'],

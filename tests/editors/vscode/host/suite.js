@@ -59,7 +59,8 @@ async function symbols(query) {
 /** Checks that F12 on text at file:line reaches exactly the places want. */
 async function jump(what, uri, line, text, want) {
     const got = (await definitions(uri, line, text)).map(where);
-    check(what, JSON.stringify(got) === JSON.stringify(want), `reached ${JSON.stringify(got)}`);
+    const shown = got.length > 5 ? `${JSON.stringify(got.slice(0, 5))} and ${got.length - 5} more` : JSON.stringify(got);
+    check(what, JSON.stringify(got) === JSON.stringify(want), `reached ${shown}`);
 }
 
 /** The workspace on the disk, read through test-web's server on every
@@ -201,6 +202,7 @@ exports.run = async function run() {
         ['local reference after a new global label', rom, 25, '.helper', ['rom_labels.asm:27']],
         ['local reference, one of many scopes', refs, 17, '.ret', ['big.asm:10']],
         ['Scope.local: does not open a scope', refs, 14, '.loop', ['rom_labels.asm:11']],
+        ['Scope.local: does not open a scope, under its own scope', refs, 22, '.ret', ['big.asm:14']],
         ['written-out Scope.local, on its scope', refs, 5, 'Main.explicit', ['rom_labels.asm:14']],
         ['written-out Scope.local, on its local part', refs, 5, 'explicit', ['rom_labels.asm:14']],
         ['name with #, on the #', refs, 6, '#2', ['rom_labels.asm:18']],
