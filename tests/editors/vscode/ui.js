@@ -58,12 +58,17 @@ async function main() {
             return got;
         };
 
+        // A key that opens the quick input, then text typed into it.
+        const quickInput = async (key, text) => {
+            await page.keyboard.press(key);
+            await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
+            await page.keyboard.type(text);
+        };
+
         // Open refs.asm from the explorer, and go to line 14, on ".loop".
         await page.locator('.explorer-folders-view .monaco-list-row', { hasText: /^refs\.asm$/ }).first().click();
         await waitFor('refs.asm:1');
-        await page.keyboard.press('Control+G');
-        await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
-        await page.keyboard.type('14:13');
+        await quickInput('Control+G', '14:13');
         await page.keyboard.press('Enter');
         let got = await waitFor('refs.asm:14');
         check('the explorer and Go to Line reach refs.asm:14', got === 'refs.asm:14', `at ${got}`);
@@ -79,9 +84,7 @@ async function main() {
         check('Go Back returns to the reference', got === 'refs.asm:14', `at ${got}`);
 
         // F12 on a field that a macro laid out: the macro call's line.
-        await page.keyboard.press('Control+G');
-        await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
-        await page.keyboard.type('18:14');
+        await quickInput('Control+G', '18:14');
         await page.keyboard.press('Enter');
         await waitFor('refs.asm:18');
         await page.keyboard.press('F12');
@@ -89,9 +92,7 @@ async function main() {
         check('F12 on a macro-made field reaches the macro call', got === 'macros.asm:27', `at ${got}`);
 
         // Ctrl+T finds a name by a part of it, in any case, and goes there.
-        await page.keyboard.press('Control+T');
-        await page.waitForSelector('.quick-input-widget input', { state: 'visible' });
-        await page.keyboard.type('main.expl');
+        await quickInput('Control+T', 'main.expl');
         const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
         const found = await row.first().waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
         check('Ctrl+T lists Main.explicit', found, 'not listed');
