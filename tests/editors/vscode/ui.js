@@ -1,6 +1,7 @@
 // Real keys in VS Code for the Web's workbench, with the extension loaded:
-// F12 on a .local reference moves the cursor to its label (the status bar's
-// "Ln"), Go Back (Ctrl+Alt+-) returns, and Ctrl+T finds a name. Prints
+// Ctrl+T finds a name before any source is open, F12 on a .local reference
+// moves the cursor to its label (the status bar's "Ln"), and Go Back
+// (Ctrl+Alt+-) returns. Prints
 // "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one failed.
 //
 //   node ui.js URL CHROMIUM
@@ -65,12 +66,26 @@ async function main() {
             await page.keyboard.type(text);
         };
 
+        let got;
+        // Ctrl+T finds a name by a part of it, in any case, and goes there.
+        // No source is open yet: the extension started with the workspace,
+        // which holds a tags file.
+        await quickInput('Control+T', 'main.expl');
+        const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
+        const found = await row.first().waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
+        check('Ctrl+T lists Main.explicit', found, 'not listed');
+        if (found) {
+            await page.keyboard.press('Enter');
+            got = await waitFor('rom_labels.asm:14');
+            check('Ctrl+T then Enter goes to it', got === 'rom_labels.asm:14', `at ${got}`);
+        }
+
         // Open refs.asm from the explorer, and go to line 14, on ".loop".
         await page.locator('.explorer-folders-view .monaco-list-row', { hasText: /^refs\.asm$/ }).first().click();
         await waitFor('refs.asm:1');
         await quickInput('Control+G', '14:13');
         await page.keyboard.press('Enter');
-        let got = await waitFor('refs.asm:14');
+        got = await waitFor('refs.asm:14');
         check('the explorer and Go to Line reach refs.asm:14', got === 'refs.asm:14', `at ${got}`);
 
         // F12 on .loop under Main: the label Main.loop, rom_labels.asm:11.
@@ -90,17 +105,6 @@ async function main() {
         await page.keyboard.press('F12');
         got = await waitFor('macros.asm:27');
         check('F12 on a macro-made field reaches the macro call', got === 'macros.asm:27', `at ${got}`);
-
-        // Ctrl+T finds a name by a part of it, in any case, and goes there.
-        await quickInput('Control+T', 'main.expl');
-        const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
-        const found = await row.first().waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
-        check('Ctrl+T lists Main.explicit', found, 'not listed');
-        if (found) {
-            await page.keyboard.press('Enter');
-            got = await waitFor('rom_labels.asm:14');
-            check('Ctrl+T then Enter goes to it', got === 'rom_labels.asm:14', `at ${got}`);
-        }
     } finally {
         await browser.close();
     }
