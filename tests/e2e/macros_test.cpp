@@ -229,26 +229,28 @@ TEST_F(MacroNames, OptionSpellings)
     const std::string direct = SmallObjectTags();
     const std::string withMacros = "COUNT\ta.asm\t1;\"\td\nMade\ta.asm\t5;\"\tf\nMain\ta.asm\t3;\"\tf\n";
 
-    const std::vector<std::string> reads[] = {
-        {"-m", "a.o"},       {"-m", "-m", "a.o"},   {"-r", "-m", "a.o"}, {"-m", "-r", "a.o"},
-        {"-x", "-m", "a.o"}, {"-f", "tags", "-m", "a.o"}, {"-m", "-x", "-f", "tags", "a.o"},
+    // Each command line, and whether it tags Made.
+    const std::pair<std::vector<std::string>, bool> runs[] = {
+        {{"-m", "a.o"}, true},
+        {{"-m", "-m", "a.o"}, true},
+        {{"-r", "-m", "a.o"}, true},
+        {{"-m", "-r", "a.o"}, true},
+        {{"-x", "-m", "a.o"}, true},
+        {{"-f", "tags", "-m", "a.o"}, true},
+        {{"-m", "-x", "-f", "tags", "a.o"}, true},
+        {{"a.o"}, false},
+        {{"-M", "a.o"}, false},
+        {{"-mr", "a.o"}, false},
+        {{"-rm", "a.o"}, false},
+        {{"--m", "a.o"}, false},
+        {{"-ma", "a.o"}, false},
     };
-    for (auto &args : reads) {
+    for (const auto &[args, made] : runs) {
         remove(Path("tags").c_str());
         auto r = Run(args);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(args);
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(Get("tags"), withMacros) << testing::PrintToString(args);
-    }
-    const std::vector<std::string> ignored[] = {
-        {"a.o"}, {"-M", "a.o"}, {"-mr", "a.o"}, {"-rm", "a.o"}, {"--m", "a.o"}, {"-ma", "a.o"},
-    };
-    for (auto &args : ignored) {
-        remove(Path("tags").c_str());
-        auto r = Run(args);
-        EXPECT_EQ(r.status, 0) << testing::PrintToString(args);
-        EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(Get("tags"), direct) << testing::PrintToString(args);
+        EXPECT_EQ(Get("tags"), made ? withMacros : direct) << testing::PrintToString(args);
     }
     remove(Path("tags").c_str());
     // In -f -m, -m is the tags file path and the option stays off.
