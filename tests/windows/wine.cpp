@@ -42,7 +42,17 @@ testenv::Result Wine::RunWine(const std::vector<std::string> &argv, testenv::Run
     all.insert(all.end(), argv.begin(), argv.end());
     if (opts.cwd.empty())
         opts.cwd = dir.path();
-    return testenv::RunProgram(all, opts);
+    // Now and then, with other cases running beside it, Wine fails to start
+    // a program: status 1 and not a byte of output, which no run of these
+    // programs gives (every failure of theirs says why). Nothing of the
+    // program ran then, so it is started again.
+    testenv::Result r;
+    for (int tries = 0; tries < 3; ++tries) {
+        r = testenv::RunProgram(all, opts);
+        if (r.status != 1 || !r.out.empty() || !r.err.empty())
+            break;
+    }
+    return r;
 }
 
 testenv::Result Wine::RunExe(const std::vector<std::string> &args, testenv::RunOptions opts) const
