@@ -8,12 +8,12 @@
 # real clients of the tags file (vim, neovim, emacs, and readtags from
 # universal-ctags, whose ctags also runs the README's append example) and
 # check the manual page with groff, and the VS Code extension's tests drive
-# chromium and npm packages (scripts/vscode-deps.sh); those tests are
-# skipped, with a message, where the packages cannot be installed.
+# chromium and the npm packages that scripts/vscode-deps.sh installs; those
+# tests are skipped, with a message, where the packages cannot be installed.
 set -euo pipefail
 
 required=(cmake make g++ libgtest-dev)
-optional=(vim neovim emacs-nox universal-ctags groff-base)
+optional=(vim neovim emacs-nox universal-ctags groff-base chromium)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
 # With --libcxx: clang with libc++, and GoogleTest's sources to build with them.
@@ -58,5 +58,5 @@ if [ -n "$want" ]; then
     # shellcheck disable=SC2086
     install $want || echo "Could not install $want: the tests that need them will be skipped."
 fi
-# The VS Code extension's tests: chromium and the npm packages they drive.
+# The npm packages of the VS Code extension's tests and its packaging.
 [ -n "${1:-}" ] || bash "$(dirname "$0")/vscode-deps.sh"

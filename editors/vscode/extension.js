@@ -226,11 +226,7 @@ function say(key, message) {
 function tagsUri(folder) {
     const setting = vscode.workspace.getConfiguration('quillmark', folder.uri).get('tagsFile');
     const name = typeof setting === 'string' && setting.trim() !== '' ? setting.trim() : 'tags';
-    if (name.startsWith('/'))
-        return folder.uri.with({ path: name });
-    if (/^[A-Za-z]:[\\/]/.test(name))
-        return vscode.Uri.file(name);
-    return vscode.Uri.joinPath(folder.uri, ...name.split(/[\\/]+/));
+    return fileUri(folder.uri, name);
 }
 
 /**
@@ -300,7 +296,8 @@ async function allTags(folders) {
 }
 
 /**
- * The file a tag names, relative to its tags file's folder.
+ * A file name as a tags file or the setting holds it, relative to base
+ * unless it is absolute.
  * @param {vscode.Uri} base
  * @param {string} file
  * @returns {vscode.Uri}

@@ -29,19 +29,11 @@ if [ -n "$lint" ]; then
 fi
 rm "$work"/quillmark.el*
 
-# The example sources with their tags, as a project has them; references
-# in a folder below; a copy with a CR LF tags file; another generator's.
-cp -r "$examples/." "$work/"
-chmod -R u+w "$work"
-mkdir -p "$work/tests/deep" "$work/crlf"
-cp "$here/refs.asm" "$here/notes.txt" "$work/tests/"
-printf '; Far below the tags file.\n    jp Main\n' > "$work/tests/deep/above.asm"
-cp -r "$here/emacs/other" "$work/other"
-# Names that macros made, tagged with -m at the macro calls.
-cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$work/"
-(cd "$work" && "$qm" -m ./*.o)
-cp "$examples/rom_labels.asm" "$examples/rom_labels.o" "$work/crlf/"
-(cd "$work/crlf" && "$qm" -f lf.tags rom_labels.o && sed 's/$/\r/' lf.tags > tags && rm lf.tags rom_labels.o)
+# The example sources with their tags, as a project has them, references
+# in a folder below them.
+# shellcheck source=workspace.sh
+source "$here/workspace.sh"
+editors_workspace "$qm" "$examples" "$work" tests
 
 cd "$work"
 QUILLMARK_WORK=$work HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \

@@ -6,7 +6,7 @@
 #
 #   plugin_test.sh QUILLMARK EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
 set -euo pipefail
-qm=$1
+qm=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 examples=$2
 editor=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,13 +17,10 @@ if ! command -v "$editor" >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$examples/." "$work/"
-cp "$here/refs.asm" "$here/notes.txt" "$work/"
-# And names that macros made, tagged with -m at the macro calls.
-cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$work/"
-chmod -R u+w "$work"
+# shellcheck source=workspace.sh
+source "$here/workspace.sh"
+editors_workspace "$qm" "$examples" "$work" .
 cd "$work"
-"$qm" -m *.o
 
 # An empty configuration that loads the plugin as a user's would.
 cat > vimrc <<VIM
