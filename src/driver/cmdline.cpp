@@ -9,15 +9,20 @@ bool ParseCmdLine(int argc, char **argv, Options *opts)
     opts->append = false;
     opts->laterRevisions = false;
     opts->macroSymbols = false;
+    opts->usesPath = nullptr;
     if (argc < 2)
         return false;
     int i = 1;
     // Options last while arguments begin with "-"; unknown ones are ignored.
     for (; i < argc && argv[i][0] == '-'; ++i) {
-        if (strcmp(argv[i], "-f") == 0) {
+        if (strcmp(argv[i], "-f") == 0 || strcmp(argv[i], "-u") == 0) {
             if (i + 1 >= argc)
                 return false;
-            opts->tagsPath = argv[++i];
+            const char *path = argv[++i];
+            if (argv[i - 1][1] == 'f')
+                opts->tagsPath = path;
+            else
+                opts->usesPath = path;
         } else if (strcmp(argv[i], "-a") == 0) {
             opts->append = true;
         } else if (strcmp(argv[i], "-r") == 0) {

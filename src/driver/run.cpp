@@ -1,17 +1,23 @@
 // The run sequence: parse the command line, read every object file into the
-// tag set, then write the sorted set to the tags file.
+// tag set (and with -u the uses set), then write the sorted set to the tags
+// file, and then the uses file.
 #include "driver/run.h"
 
 #include <cstdio>
 
 #include "driver/cmdline.h"
 #include "driver/writetags.h"
+#include "driver/writeuses.h"
+#include "object/objtables.h"
 #include "object/readobj.h"
 #include "object/stringpool.h"
+#include "platform/platform.h"
 #include "tags/appendctags.h"
 #include "tags/createctags.h"
 #include "tags/ctagset.h"
 #include "tags/sortctags.h"
+#include "uses/createuses.h"
+#include "uses/useset.h"
 
 namespace {
 
@@ -23,8 +29,14 @@ int ReadObjects(int argc, char **argv, const Options &opts)
     for (int i = opts.firstObject; i < argc; ++i)
         lines += MaxLinesOfObj(argv[i], opts.laterRevisions);
     ReserveCtags(lines);
+    const bool readUses = opts.usesPath != nullptr;
     for (int i = opts.firstObject; i < argc; ++i) {
-        if (const char *err = ReadObj(argv[i], opts.laterRevisions)) {
+        const char *err = ReadObj(argv[i], opts.laterRevisions, readUses);
+        if (err == kOutOfMemory) {
+            fprintf(stderr, "%s\n", err);
+            return 1;
+        }
+        if (err) {
             fprintf(stderr, "Error reading object file %s: %s", argv[i], err);
             if (error_ReadStr)
                 fprintf(stderr, " (%s)\n", error_ReadStr);
@@ -32,7 +44,10 @@ int ReadObjects(int argc, char **argv, const Options &opts)
                 fputc('\n', stderr);
             return 1;
         }
-        if (const char *err = CreateCtags(opts.macroSymbols)) {
+        err = CreateCtags(opts.macroSymbols);
+        if (!err && readUses)
+            err = CreateUses();
+        if (err) {
             fprintf(stderr, "%s\n", err);
             return 1;
         }
@@ -52,8 +67,25 @@ int LoadTagsFile(const Options &opts)
     return 1;
 }
 
+// Once the tags file is written: the uses file, of this run's objects only.
+int WriteUsesFile(const Options &opts)
+{
+    const char *err = SortUses();
+    if (!err)
+        err = WriteUses(opts.usesPath);
+    if (!err)
+        return 0;
+    fprintf(stderr, "%s\n", err);
+    return 1;
+}
+
 int Run(int argc, char **argv, const Options &opts)
 {
+    // Writing one file over the other would lose the tags.
+    if (opts.usesPath && SameOutputFile(opts.tagsPath, opts.usesPath)) {
+        fputs("The uses file and the tags file are the same file\n", stderr);
+        return 1;
+    }
     if (opts.append && LoadTagsFile(opts) != 0)
         return 1;
     if (ReadObjects(argc, argv, opts) != 0)
@@ -75,7 +107,7 @@ int Run(int argc, char **argv, const Options &opts)
             fputc('\n', stderr);
         return 1;
     }
-    return 0;
+    return opts.usesPath ? WriteUsesFile(opts) : 0;
 }
 
 }  // namespace
@@ -89,6 +121,8 @@ int RunQuillmark(int argc, char **argv)
     }
     int status = Run(argc, argv, opts);
     ClearCtags();
+    ClearUses();
+    FreeObjUses();
     FreeStringPool();
     return status;
 }

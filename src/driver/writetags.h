@@ -1,5 +1,4 @@
-// Writing the sorted tag list to the tags file without ever leaving a
-// damaged file behind.
+// Writing the sorted tag list to the tags file.
 #pragma once
 
 #include "tags/sortctags.h"
@@ -15,9 +14,6 @@ inline constexpr char kCantOpenTags[] = "Cant open tags file for writing";
 // as it was.
 inline constexpr char kErrorWritingTags[] = "Error writing tags file";
 
-// Writes each entry's line and a newline, in list order. A regular file (or
-// a new one) is written to a temporary file beside it that then replaces it;
-// a descriptor the process holds (/dev/stdout), a device or a FIFO is
-// written directly. Symbolic links are followed, so a link stays a link.
-// Returns none or one of the texts above.
+// Writes each entry's line and a newline, in list order, as WriteLines
+// writes a file. Returns none or one of the texts above.
 const char *WriteCtags(const char *path, CtagList list);

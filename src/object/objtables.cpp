@@ -1,5 +1,6 @@
 #include "object/objtables.h"
 
+#include <cstdlib>
 #include <cstring>
 
 int32_t rev;
@@ -10,6 +11,36 @@ int32_t numSections;
 FileNode nodes[kMaxTableEntries];
 Symbol symbols[kMaxTableEntries];
 Section sections[kMaxTableEntries];
+
+ObjUse *objUses;
+size_t numObjUses;
+
+namespace {
+
+size_t objUsesCap;
+
+}  // namespace
+
+bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId)
+{
+    if (numObjUses == objUsesCap) {
+        size_t cap = objUsesCap ? 2 * objUsesCap : 1024;
+        auto *grown = static_cast<ObjUse *>(realloc(objUses, cap * sizeof(ObjUse)));
+        if (!grown)
+            return false;
+        objUses = grown;
+        objUsesCap = cap;
+    }
+    objUses[numObjUses++] = {nodeId, lineNo, symbolId};
+    return true;
+}
+
+void FreeObjUses()
+{
+    free(objUses);
+    objUses = nullptr;
+    numObjUses = objUsesCap = 0;
+}
 
 void ClearNodes()
 {

@@ -55,6 +55,14 @@ struct Section {
     uint8_t align;
 };
 
+// A name that a patch's or an assertion's expression uses: the record's
+// node and line, and the symbol's index as the expression holds it.
+struct ObjUse {
+    int32_t nodeId;
+    int32_t lineNo;
+    int32_t symbolId;
+};
+
 extern int32_t rev;
 extern int32_t numNodes;
 extern int32_t numSymbols;
@@ -63,6 +71,17 @@ extern int32_t numSections;
 extern FileNode nodes[kMaxTableEntries];
 extern Symbol symbols[kMaxTableEntries];
 extern Section sections[kMaxTableEntries];
+
+// The uses of the current file, read only when asked for (-u). Unlike the
+// other tables it has no count in the file, so it grows as it fills.
+extern ObjUse *objUses;
+extern size_t numObjUses;
+
+// Appends a use; false when no memory was left.
+bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId);
+
+// Gives the table's memory back (at the end of the run).
+void FreeObjUses();
 
 // Clear the first numNodes, numSymbols or numSections entries of their table
 // before a file's records are read into it.

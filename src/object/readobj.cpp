@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/outofmemory.h"
 #include "object/namecheck.h"
 #include "object/objstream.h"
 #include "object/objtables.h"
 #include "object/revisions.h"
+#include "object/rpn.h"
 #include "object/stringpool.h"
 #include "platform/platform.h"
 
@@ -129,23 +131,59 @@ bool DecodeSectionType(int byte, uint8_t *type)
     return true;
 }
 
-const char *SkipPatches(ObjStream *f, Section &sect)
+enum class ExprRead { kRead, kEnded, kNoMemory };
+
+// Reads an expression of len bytes (none when len is 0 or less), noting
+// each symbol it names as a use at the record's node and line. Only as much
+// of it is walked as the walk can follow; the rest is skipped.
+ExprRead ReadExpression(ObjStream *f, int32_t len, int32_t nodeId, int32_t lineNo)
+{
+    RpnWalk walk;
+    StartRpnWalk(&walk);
+    int32_t walked = 0;
+    for (; walked < len && !walk.stopped; ++walked) {
+        int c = ReadByte(f);
+        if (c == EOF)
+            return ExprRead::kEnded;
+        int32_t symbol;
+        if (StepRpnWalk(&walk, static_cast<uint8_t>(c), &symbol) && !AddObjUse(nodeId, lineNo, symbol))
+            return ExprRead::kNoMemory;
+    }
+    return SkipFileBytes(f, len - walked) ? ExprRead::kEnded : ExprRead::kRead;
+}
+
+const char *ReadPatches(ObjStream *f, Section &sect, bool readUses)
 {
     sect.numPatches = ReadLong(f);
     if (StreamEnded(f))
         return "End-of-file in patch data";
     for (int32_t p = 0; p < sect.numPatches; ++p) {
-        for (int k = 0; k < 5; ++k)
-            ReadLong(f);
-        ReadByte(f);
+        int32_t nodeId = ReadLong(f);
+        int32_t lineNo = ReadLong(f);
+        for (int k = 0; k < 3; ++k)
+            ReadLong(f);  // offset, PC section, PC offset
+        ReadByte(f);      // type
         int32_t exprLen = ReadLong(f);
-        if (StreamEnded(f) || SkipFileBytes(f, exprLen))
+        if (StreamEnded(f))
             return "End-of-file in patch data";
+        if (!readUses) {
+            if (SkipFileBytes(f, exprLen))
+                return "End-of-file in patch data";
+            continue;
+        }
+        switch (ReadExpression(f, exprLen, nodeId, lineNo)) {
+        case ExprRead::kRead:
+            break;
+        case ExprRead::kEnded:
+            return "End-of-file in patch data";
+        case ExprRead::kNoMemory:
+            return kOutOfMemory;
+        }
     }
     return nullptr;
 }
 
-const char *ReadSections(ObjStream *f, const Revision &revision)
+const char *ReadSections(ObjStream *f, const Revision &revision, bool readUses)
 {
     if (numSections < 0)
         return "Invalid number of sections";
@@ -172,18 +210,62 @@ const char *ReadSections(ObjStream *f, const Revision &revision)
             continue;
         if (SkipFileBytes(f, sect.size))
             return "End-of-file in section data";
-        if (const char *err = SkipPatches(f, sect))
+        if (const char *err = ReadPatches(f, sect, readUses))
             return err;
+    }
+    return nullptr;
+}
+
+// Drops a zero-terminated message of any length; false when the file ends
+// first.
+bool SkipMessage(ObjStream *f)
+{
+    for (;;) {
+        int c = ReadByte(f);
+        if (c == 0)
+            return true;
+        if (c == EOF)
+            return false;
+    }
+}
+
+// The assertions after the last section, for their uses: a count, then
+// each laid out as a patch with a message after its expression. Their
+// uses count only for an assertion read whole; the first one that is not
+// ends the reading, and the file is not failed for it.
+const char *ReadAssertions(ObjStream *f)
+{
+    int32_t count = ReadLong(f);
+    for (int32_t a = 0; a < count && !StreamEnded(f); ++a) {
+        size_t before = numObjUses;
+        int32_t nodeId = ReadLong(f);
+        int32_t lineNo = ReadLong(f);
+        for (int k = 0; k < 3; ++k)
+            ReadLong(f);  // offset, PC section, PC offset
+        ReadByte(f);      // type
+        int32_t exprLen = ReadLong(f);
+        if (StreamEnded(f) || exprLen < 0) {
+            numObjUses = before;
+            break;
+        }
+        ExprRead read = ReadExpression(f, exprLen, nodeId, lineNo);
+        if (read == ExprRead::kNoMemory)
+            return kOutOfMemory;
+        if (read == ExprRead::kEnded || !SkipMessage(f)) {
+            numObjUses = before;
+            break;
+        }
     }
     return nullptr;
 }
 
 }  // namespace
 
-const char *ReadObjFile(FILE *file, bool laterRevisions)
+const char *ReadObjFile(FILE *file, bool laterRevisions, bool readUses)
 {
     error_ReadStr = nullptr;
     ResetStringPool();
+    numObjUses = 0;
     static ObjStream stream;
     ObjStream *f = &stream;
     OpenObjStream(f, file);
@@ -194,14 +276,16 @@ const char *ReadObjFile(FILE *file, bool laterRevisions)
     if (!err)
         err = ReadSymbols(f);
     if (!err)
-        err = ReadSections(f, *revision);
-    // Whatever follows the last section is never read.
+        err = ReadSections(f, *revision, readUses);
+    // Whatever follows the last section is read only for its uses.
+    if (!err && readUses)
+        err = ReadAssertions(f);
     if (!err && ferror(file))
         err = "File reading error";
     return err;
 }
 
-const char *ReadObj(const char *path, bool laterRevisions)
+const char *ReadObj(const char *path, bool laterRevisions, bool readUses)
 {
     FILE *f = OpenForReading(path);
     if (!f) {
@@ -210,7 +294,7 @@ const char *ReadObj(const char *path, bool laterRevisions)
     }
     // The reader buffers for itself.
     setvbuf(f, nullptr, _IONBF, 0);
-    const char *err = ReadObjFile(f, laterRevisions);
+    const char *err = ReadObjFile(f, laterRevisions, readUses);
     fclose(f);
     return err;
 }

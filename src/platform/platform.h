@@ -62,6 +62,12 @@ struct TagsOutput {
 // a new file); then nothing has changed.
 bool OpenTagsOutput(const char *path, TagsOutput *out);
 
+// Whether two output paths lead to one file, so that writing the second
+// would replace the first: the same path once made absolute and
+// normalised, or, links followed as OpenTagsOutput follows them, the same
+// existing file, or the same name in the same existing folder.
+bool SameOutputFile(const char *a, const char *b);
+
 // Once out->file is closed: when ok (every write and the close succeeded),
 // puts the temporary file in the target's place in one step (on Windows
 // retried for a moment while another program holds the target open).

@@ -282,7 +282,69 @@ bool OpenTemporary(const std::string &target, const struct stat *existing, TagsO
     return true;
 }
 
+// path made absolute and normalised: "." and empty parts dropped, ".."
+// taking away the part before it, as a lookup without links would.
+std::string NormalPath(const char *path)
+{
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return whole;
+        whole = std::string(cwd) + "/" + whole;
+    }
+    std::string normal;
+    for (size_t at = 0; at < whole.size();) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos)
+            end = whole.size();
+        std::string part = whole.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            normal.erase(normal.empty() ? 0 : normal.find_last_of('/'));
+        else
+            normal += "/" + part;
+    }
+    return normal.empty() ? "/" : normal;
+}
+
+// Where output to path goes: the file (or descriptor) it leads to, or for a
+// file not there yet, its folder and name. False when that cannot be told.
+bool OutputIdentity(const char *path, struct stat *st, std::string *name)
+{
+    std::string target;
+    int fd;
+    switch (ResolveLinks(path, &target, &fd)) {
+    case Resolved::kFailed:
+        return false;
+    case Resolved::kDescriptor:
+        name->clear();
+        return fstat(fd, st) == 0;
+    case Resolved::kPath:
+        break;
+    }
+    if (stat(target.c_str(), st) == 0) {
+        name->clear();
+        return true;
+    }
+    size_t slash = target.find_last_of('/');
+    *name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return stat(DirName(target).c_str(), st) == 0;
+}
+
 }  // namespace
+
+bool SameOutputFile(const char *a, const char *b)
+{
+    if (NormalPath(a) == NormalPath(b))
+        return true;
+    struct stat stA, stB;
+    std::string nameA, nameB;
+    return OutputIdentity(a, &stA, &nameA) && OutputIdentity(b, &stB, &nameB) && stA.st_dev == stB.st_dev &&
+           stA.st_ino == stB.st_ino && nameA == nameB;
+}
 
 bool OpenTagsOutput(const char *path, TagsOutput *out)
 {

@@ -233,7 +233,64 @@ bool MayBeHeldOpen(DWORD error)
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+std::wstring FullPath(const std::wstring &path)
+{
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    full.resize(n);
+    return full;
+}
+
+// File names are compared as Windows compares them: without case.
+bool SameName(const std::wstring &a, const std::wstring &b)
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The volume and file index of an existing file or folder.
+bool FileIdentity(const std::wstring &path, BY_HANDLE_FILE_INFORMATION *info)
+{
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = GetFileInformationByHandle(h, info);
+    CloseHandle(h);
+    return ok;
+}
+
+// Where output to path goes: the existing file, or the folder of a file not
+// there yet and its name.
+bool OutputIdentity(const std::wstring &full, BY_HANDLE_FILE_INFORMATION *info, std::wstring *name)
+{
+    name->clear();
+    if (FileIdentity(full, info))
+        return true;
+    size_t slash = full.find_last_of(L"/\\");
+    if (slash == std::wstring::npos)
+        return false;
+    *name = full.substr(slash + 1);
+    return FileIdentity(full.substr(0, slash + 1), info);
+}
+
 }  // namespace
+
+bool SameOutputFile(const char *a, const char *b)
+{
+    std::wstring fullA = FullPath(Widen(a));
+    std::wstring fullB = FullPath(Widen(b));
+    if (SameName(fullA, fullB))
+        return true;
+    BY_HANDLE_FILE_INFORMATION infoA, infoB;
+    std::wstring nameA, nameB;
+    return OutputIdentity(fullA, &infoA, &nameA) && OutputIdentity(fullB, &infoB, &nameB) &&
+           infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+           infoA.nFileIndexLow == infoB.nFileIndexLow && SameName(nameA, nameB);
+}
 
 bool OpenTagsOutput(const char *path, TagsOutput *out)
 {

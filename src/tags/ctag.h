@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "common/bytes.h"
+#include "common/outofmemory.h"
 #include "common/hints.h"
 
-// What the tag set and its tables return when memory ran out.
-inline constexpr char kOutOfMemory[] = "Out of memory";
 
 // Longest line the set holds, without its line end.
 constexpr int32_t kMaxCtagLineLen = 4095;

@@ -16,5 +16,8 @@ const char *InternFileName(const char *name, size_t len, uint32_t *id);
 // read from any place in the text: there is room after every one.
 const char *FileNameText(uint32_t id, size_t *len);
 
+// How many names are stored: their ids are 0 up to this count.
+size_t NumFileNames();
+
 // Forgets every name; ids become invalid.
 void ClearFileNames();

@@ -81,12 +81,8 @@ unsigned CtagFieldsBucket(const CtagFields &fields, CtagFileHash file)
     return HashDJB2(rest, static_cast<size_t>(end - rest), h);
 }
 
-int32_t FormatCtag(const Ctag *tag, char *out)
+int32_t FormatFieldsLine(const char *name, size_t nameLen, uint32_t fileId, int32_t lineNo, char kind, char *out)
 {
-    if (!tag->kind) {
-        memcpy(out, CtagText(tag), tag->lineLen);
-        return static_cast<int32_t>(tag->lineLen);
-    }
     // Names are short: copied a word at a time, the last word reaching past
     // the name into room that the next part overwrites (out has room for
     // the longest line, and both sources have room to be read past).
@@ -95,14 +91,23 @@ int32_t FormatCtag(const Ctag *tag, char *out)
             memcpy(to + k, from + k, 8);
     };
     char *p = out;
-    copyWords(p, CtagText(tag), tag->nameLen);
-    p += tag->nameLen;
+    copyWords(p, name, nameLen);
+    p += nameLen;
     *p++ = '\t';
     size_t fileLen;
-    const char *file = FileNameText(tag->fileId, &fileLen);
+    const char *file = FileNameText(fileId, &fileLen);
     copyWords(p, file, fileLen);
     p += fileLen;
-    return static_cast<int32_t>(FormatCtagEnd(p, tag->lineNo, tag->kind) - out);
+    return static_cast<int32_t>(FormatCtagEnd(p, lineNo, kind) - out);
+}
+
+int32_t FormatCtag(const Ctag *tag, char *out)
+{
+    if (!tag->kind) {
+        memcpy(out, CtagText(tag), tag->lineLen);
+        return static_cast<int32_t>(tag->lineLen);
+    }
+    return FormatFieldsLine(CtagText(tag), tag->nameLen, tag->fileId, tag->lineNo, tag->kind, out);
 }
 
 bool ParseCtagFields(const char *line, size_t len, size_t nameLen, CtagFields *fields, const char **file,

@@ -39,6 +39,12 @@ unsigned CtagFieldsBucket(const CtagFields &fields, CtagFileHash file);
 // their end.
 char *FormatLineNo(char *p, int32_t lineNo);
 
+// Writes the line NAME \t FILE \t LINE ;" \t KIND to out, which has room
+// for kMaxCtagLineLen bytes, and returns its length: name and file (by its
+// id, see filenames.h) at most 255 bytes each, eight bytes readable from
+// anywhere inside the name.
+int32_t FormatFieldsLine(const char *name, size_t nameLen, uint32_t fileId, int32_t lineNo, char kind, char *out);
+
 // Writes the entry's line (at most kMaxCtagLineLen bytes, no line end) to
 // out, which has room for kMaxCtagLineLen bytes, and returns its length.
 int32_t FormatCtag(const Ctag *tag, char *out);
