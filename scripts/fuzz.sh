@@ -14,7 +14,7 @@ seconds=${1:-60}
 shift || true
 if [ $# -gt 0 ]; then targets=("$@"); else targets=(readobj tagsfile run); fi
 bash scripts/deps.sh --fuzz
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON -DQUILLMARK_TESTS=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON -DQUILLMARK_TESTS=OFF -DQUILLMARK_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null
 mkdir -p build-fuzz/crashes
 pids=()

@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=address,undefined >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=address,undefined -DQUILLMARK_WERROR=ON >/dev/null
 cmake --build build-asan -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null
 ctest --test-dir build-asan --output-on-failure -j "$(getconf _NPROCESSORS_ONLN)"

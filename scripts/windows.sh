@@ -16,7 +16,7 @@ bash scripts/vscode-deps.sh
 toolchain=()
 [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 # (An empty array expands to nothing this way in bash 3.2 too, under set -u.)
-cmake -S . -B build-windows ${toolchain[@]+"${toolchain[@]}"} -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build-windows ${toolchain[@]+"${toolchain[@]}"} -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_WERROR=ON
 cmake --build build-windows -j "$(getconf _NPROCESSORS_ONLN)"
 # The release zip, quillmark-VERSION-win64.zip.
 (cd build-windows && cpack)
@@ -24,7 +24,7 @@ cmake --build build-windows -j "$(getconf _NPROCESSORS_ONLN)"
 # The tests themselves are native: they run the .exe and compare it with
 # the Linux build. CMake finds the Wine loader they use (Debian's wine64
 # package keeps it out of PATH); this script starts the same one.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_WERROR=ON -DQUILLMARK_BENCH=ON
 wine=$(sed -n 's/^QUILLMARK_WINE:FILEPATH=//p' build/CMakeCache.txt)
 if [ -z "$wine" ] || [ ! -x "$wine" ]; then
     echo "Wine is not installed: the Windows tests are skipped."

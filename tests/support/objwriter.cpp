@@ -90,6 +90,26 @@ std::string SymBytes(const Sym &sym)
     return s;
 }
 
+namespace {
+
+std::string PatchBytes(const Patch &p)
+{
+    // node id, line, offset, pc section, pc offset, type, then the
+    // expression (appended part by part: g++ 12 warns wrongly about the
+    // copies of a long chain of +)
+    std::string s = Long(p.nodeId);
+    s += Long(p.lineNo);
+    s += Long(2);
+    s += Long(3);
+    s += Long(4);
+    s += Byte(0);
+    s += Long(p.exprLen ? *p.exprLen : static_cast<int32_t>(p.expr.size()));
+    s += p.expr;
+    return s;
+}
+
+}  // namespace
+
 std::string SectBytes(const Sect &sect, int32_t rev)
 {
     int32_t size = sect.size ? *sect.size : static_cast<int32_t>(sect.data.size());
@@ -103,13 +123,35 @@ std::string SectBytes(const Sect &sect, int32_t rev)
         return s;
     s += sect.data;
     s += Long(sect.numPatches ? *sect.numPatches : static_cast<int32_t>(sect.patches.size()));
-    for (const Patch &p : sect.patches) {
-        for (int k = 0; k < 5; ++k)
-            s += Long(k);  // node id, line, offset, pc section, pc offset
-        s += Byte(0);      // type
-        s += Long(p.exprLen ? *p.exprLen : static_cast<int32_t>(p.expr.size()));
-        s += p.expr;
-    }
+    for (const Patch &p : sect.patches)
+        s += PatchBytes(p);
+    return s;
+}
+
+std::string SymValue(int32_t index)
+{
+    std::string s = Byte(0x81);
+    return s += Long(index);
+}
+
+std::string SymBank(int32_t index)
+{
+    std::string s = Byte(0x50);
+    return s += Long(index);
+}
+
+std::string AssertBytes(const Patch &patch, const std::string &message)
+{
+    std::string s = PatchBytes(patch);
+    s += Str(message);
+    return s;
+}
+
+std::string Assertions(const std::vector<std::string> &records)
+{
+    std::string s = Long(static_cast<int32_t>(records.size()));
+    for (const std::string &r : records)
+        s += r;
     return s;
 }
 

@@ -34,7 +34,20 @@ struct Sym {
 struct Patch {
     std::string expr;
     std::optional<int32_t> exprLen;  // defaults to expr.size()
+    int32_t nodeId = 0;
+    int32_t lineNo = 1;
 };
+
+// Expression parts: a symbol's value ($81) and BANK of a symbol ($50), each
+// with its symbol index.
+std::string SymValue(int32_t index);
+std::string SymBank(int32_t index);
+
+// An assertion record, as the assertions after the last section hold it:
+// a patch's fields, the expression, then the message and its zero byte.
+std::string AssertBytes(const Patch &patch, const std::string &message = "failed");
+// The part of an object after the last section: the count, then the records.
+std::string Assertions(const std::vector<std::string> &records);
 
 struct Sect {
     std::string name;

@@ -28,8 +28,9 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     if (withVsix)
         top.push_back("vscode");
     EXPECT_EQ(testenv::ListDir(Path(root)), top);
-    if (withVsix)
+    if (withVsix) {
         EXPECT_TRUE(Get(root + "/vscode/" + vsix) == testenv::ReadFile(WindowsBuild() + "/" + vsix));
+    }
     EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "doc", "plugin"}));
     EXPECT_TRUE(Get(root + "/emacs/quillmark.el") == testenv::ReadFile(PROJECT_DIR "/editors/emacs/quillmark.el"))
         << "emacs/quillmark.el is not the Emacs backend";
