@@ -32,7 +32,7 @@ case $editor in
     vim) start=(vim -N -u vimrc -i NONE -n -es) ;;
     nvim) start=(nvim --headless -u vimrc -i NONE -n -es) ;;
 esac
-RESULTS=$work/results timeout 120 "${start[@]}" -S "$here/plugin/cases.vim" </dev/null || true
+RESULTS=$work/results CASES_DIR=$here timeout 120 "${start[@]}" -S "$here/plugin/cases.vim" </dev/null || true
 if [ ! -s results ]; then
     echo "FAIL: $editor wrote no results"
     exit 1

@@ -20,3 +20,4 @@ Func_00_01:
 Func_00_02:
 Func_00_02.mid:
     jr .ret
+    call .wait

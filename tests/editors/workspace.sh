@@ -3,8 +3,8 @@
 #
 #   editors_workspace QUILLMARK EXAMPLES_DIR DIR REFS_DIR
 #
-# DIR gets the example sources and objects, the macros fixture, and the tags
-# file that quillmark -m writes there; REFS_DIR (relative to DIR) the
+# DIR gets the example sources and objects, the macros and uses fixtures,
+# and the tags and uses files that quillmark -m -u uses writes there; REFS_DIR (relative to DIR) the
 # references refs.asm and notes.txt; tests/deep/above.asm a file far below
 # the tags file; crlf/ a copy of rom_labels.asm with a CR LF tags file; and
 # other/ another generator's tags file, with search patterns.
@@ -16,10 +16,11 @@ editors_workspace() {
     cp -r "$examples/." "$dir/"
     cp "$here/refs.asm" "$here/notes.txt" "$dir/$refs/"
     cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$dir/"
+    cp "$here/../fixtures/uses/"*.asm "$here/../fixtures/uses/"*.inc "$here/../fixtures/uses/"*_0.6.1.o "$dir/"
     chmod -R u+w "$dir"
     printf '; Far below the tags file.\n    jp Main\n' > "$dir/tests/deep/above.asm"
     cp -r "$here/emacs/other" "$dir/other"
-    (cd "$dir" && "$qm" -m ./*.o)
+    (cd "$dir" && "$qm" -m -u uses ./*.o)
     cp "$examples/rom_labels.asm" "$examples/rom_labels.o" "$dir/crlf/"
     (cd "$dir/crlf" && "$qm" -f lf.tags rom_labels.o && sed 's/$/\r/' lf.tags > tags && rm lf.tags rom_labels.o)
 }

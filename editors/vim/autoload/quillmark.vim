@@ -99,3 +99,121 @@ function! quillmark#Jump(cmd) abort
     let v:errmsg = substitute(v:exception, '^Vim\%((\a\+)\)\=:', '', '')
   endtry
 endfunction
+
+" The uses file (written by quillmark -u): g:quillmark_uses_file when set,
+" else the file named uses beside the first tags file there is. '' when
+" there is none.
+function! s:UsesFile() abort
+  let setting = get(g:, 'quillmark_uses_file', '')
+  if setting !=# ''
+    return filereadable(setting) ? fnamemodify(setting, ':p') : ''
+  endif
+  for tags in tagfiles()
+    let uses = fnamemodify(tags, ':p:h') . '/uses'
+    if filereadable(uses)
+      return uses
+    endif
+  endfor
+  return ''
+endfunction
+
+" The lines of each uses file read so far, with the time and size they
+" were read at: a file is read again only when it has changed.
+let s:uses_cache = {}
+
+function! s:UsesLines(file) abort
+  let stamp = [getftime(a:file), getfsize(a:file)]
+  let known = get(s:uses_cache, a:file, {})
+  if get(known, 'stamp', []) != stamp
+    let known = {'stamp': stamp, 'lines': readfile(a:file)}
+    let s:uses_cache[a:file] = known
+  endif
+  return known.lines
+endfunction
+
+" The lines of name in the sorted lines: a binary search for the first line
+" that begins with name and a tab (a tab sorts before every character of a
+" name, so the lines' order is the names' order).
+function! s:LinesOf(lines, name) abort
+  let key = a:name . "\t"
+  let [lo, hi] = [0, len(a:lines)]
+  while lo < hi
+    let mid = (lo + hi) / 2
+    if a:lines[mid] <# key
+      let lo = mid + 1
+    else
+      let hi = mid
+    endif
+  endwhile
+  let found = []
+  while lo < len(a:lines) && strpart(a:lines[lo], 0, len(key)) ==# key
+    call add(found, a:lines[lo])
+    let lo += 1
+  endwhile
+  return found
+endfunction
+
+" The names whose uses a reference stands for, resolved as the tag keys
+" resolve it: a local .name is Scope.name when that is known, else every
+" Other.name that has uses.
+function! s:UsesNames(name, lines) abort
+  if a:name !~# '^\.[A-Za-z0-9_#@]\+$'
+    return [a:name]
+  endif
+  let scope = quillmark#ScopeAt(line('.'))
+  let full = scope . a:name
+  if scope !=# '' && (s:HasTag(full) || !empty(s:LinesOf(a:lines, full)))
+    return [full]
+  endif
+  let names = []
+  let tail = a:name . "\t"
+  for line in a:lines
+    let tab = stridx(line, "\t")
+    let at = stridx(line, tail)
+    if at > 0 && at + len(a:name) == tab && index(names, line[: tab - 1]) < 0
+      call add(names, line[: tab - 1])
+    endif
+  endfor
+  return names
+endfunction
+
+" :QuillmarkUses [name]: fills the quickfix list with every use of name
+" (by default the name under the cursor) that the uses file records, each
+" with its file, line and the text of that line, and opens the list.
+function! quillmark#Uses(name) abort
+  let name = a:name !=# '' ? a:name : quillmark#NameUnderCursor()
+  if name ==# ''
+    echohl ErrorMsg | echomsg 'quillmark: no name under the cursor' | echohl None
+    return
+  endif
+  let file = s:UsesFile()
+  let lines = file ==# '' ? [] : s:UsesLines(file)
+  let dir = fnamemodify(file, ':h')
+  let items = []
+  let texts = {}
+  let names = s:UsesNames(name, lines)
+  for n in names
+    for line in s:LinesOf(lines, n)
+      let fields = split(line, "\t", 1)
+      if len(fields) < 3
+        continue
+      endif
+      let path = fields[1] =~# '^/' ? fields[1] : dir . '/' . fields[1]
+      if !has_key(texts, path)
+        let texts[path] = filereadable(path) ? readfile(path) : []
+      endif
+      let lnum = str2nr(fields[2])
+      call add(items, {'filename': fnamemodify(path, ':.'), 'lnum': lnum,
+            \ 'text': get(texts[path], lnum - 1, '')})
+    endfor
+  endfor
+  let shown = len(names) == 1 ? names[0] : name
+  call setqflist([], ' ', {'title': 'Uses of ' . shown, 'items': items})
+  if empty(items)
+    echomsg 'quillmark: no uses of ' . shown . (file ==# '' ? ' (no uses file)' : '')
+    cclose
+  else
+    botright copen
+    wincmd p
+  endif
+endfunction

@@ -10,6 +10,10 @@ nnoremap <silent> <Plug>(quillmark-tag) :<C-U>call quillmark#Jump('tag')<CR>
 nnoremap <silent> <Plug>(quillmark-tselect) :<C-U>call quillmark#Jump('tselect')<CR>
 nnoremap <silent> <Plug>(quillmark-tjump) :<C-U>call quillmark#Jump('tjump')<CR>
 nnoremap <silent> <Plug>(quillmark-stag) :<C-U>call quillmark#Jump('stag')<CR>
+nnoremap <silent> <Plug>(quillmark-uses) :<C-U>call quillmark#Uses('')<CR>
+
+" Every use of a name that the uses file (quillmark -u) records.
+command! -nargs=? QuillmarkUses call quillmark#Uses(<q-args>)
 
 augroup quillmark
   autocmd!

@@ -102,10 +102,58 @@ call cursor(1, stridx(getline(1), '.loop') + 2)
 let s:msg = s:Press("\<C-]>")
 call s:Check('other buffers look up the keyword', s:msg =~? 'E426: Tag not found: loop' && s:Where() ==# 'notes.txt:1', s:msg)
 
+" Where names are used: :QuillmarkUses and <Plug>(quillmark-uses) at each
+" case of uses_cases.tsv, the quickfix list read back as file:line.
+function! s:Listed() abort
+  return join(map(getqflist(), {_, e -> bufname(e.bufnr) . ':' . e.lnum}), ' ')
+endfunction
+
+nmap gR <Plug>(quillmark-uses)
+for s:case in readfile($CASES_DIR . '/uses_cases.tsv')
+  if s:case =~# '^#'
+    continue
+  endif
+  let [s:what, s:file, s:lnum, s:text, s:want] = split(s:case, "\t", 1)
+  for [s:how, s:keys] in [[':QuillmarkUses', ":QuillmarkUses\<CR>"], ['<Plug>(quillmark-uses)', 'gR']]
+    call s:Place(s:file, str2nr(s:lnum), s:text)
+    call setqflist([], 'f')
+    let s:msg = s:Press(s:keys)
+    cclose
+    call s:Check('uses: ' . s:what . ' (' . s:how . ')', s:Listed() ==# s:want && s:Where() ==# s:file . ':' . s:lnum,
+          \ 'listed "' . s:Listed() . '" at ' . s:Where() . ' ' . s:msg)
+  endfor
+endfor
+
+" A name given to the command, and the text of each use's line.
+call s:Place('refs.asm', 8, 'NoSuchLabel')
+QuillmarkUses FarTarget
+cclose
+let s:texts = map(getqflist(), {_, e -> e.text})
+call s:Check('uses: a name given, with the text of each line',
+      \ s:Listed() ==# 'imports.asm:6 imports.asm:8 imports.asm:14' && get(s:texts, 1, '') ==# '    call FarTarget'
+      \ && getqflist({'title': 1}).title ==# 'Uses of FarTarget', s:Listed() . ' ' . string(s:texts))
+
+" No uses file: an empty list and a message, no error.
+let g:quillmark_uses_file = 'no/such/uses'
+call s:Place('uses.asm', 29, 'Far')
+let s:msg = s:Press(":QuillmarkUses\<CR>")
+call s:Check('uses: no uses file gives an empty list',
+      \ empty(getqflist()) && s:msg =~# 'no uses of Far (no uses file)' && s:msg !~# 'E\d\+', s:msg)
+" The setting names another uses file, relative to the current directory.
+call writefile(["Far\tuses.asm\t3;\"\tr"], 'other-uses')
+let g:quillmark_uses_file = 'other-uses'
+let s:msg = s:Press(":QuillmarkUses\<CR>")
+cclose
+call s:Check('uses: g:quillmark_uses_file', s:Listed() ==# 'uses.asm:3', s:Listed() . ' ' . s:msg)
+unlet g:quillmark_uses_file
+
 " The help is found through the runtime path.
 try
   help quillmark
   call s:Check(':help quillmark', expand('%:t') ==# 'quillmark.txt', 'opened ' . expand('%:t'))
+  close
+  help :QuillmarkUses
+  call s:Check(':help :QuillmarkUses', getline('.') =~# 'QuillmarkUses', getline('.'))
   close
 catch
   call s:Check(':help quillmark', 0, v:exception)
