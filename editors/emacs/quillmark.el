@@ -27,10 +27,15 @@
 ;; Scope being the nearest global label defined above point.  When that
 ;; scope has no such label, every Other.loop is listed.
 ;;
+;; \\[xref-find-references] lists the uses of the name at point that the uses
+;; file records (written by quillmark -u), the name resolved as for
+;; \\[xref-find-definitions].
+;;
 ;; The tags file is `quillmark-tags-file' when set, else the nearest file
-;; named "tags" in the buffer's folder or a folder above it.  File names in
-;; it are taken relative to the tags file's folder.  It is read once and
-;; again whenever it changes on disk.
+;; named "tags" in the buffer's folder or a folder above it.  The uses
+;; file is `quillmark-uses-file' when set, else the file named "uses"
+;; beside the tags file.  File names in each are taken relative to its own
+;; folder.  Each is read once and again whenever it changes on disk.
 
 ;;; Code:
 
@@ -47,6 +52,12 @@
 When nil, the tags file is the nearest file named \"tags\" in the
 buffer's folder or a folder above it."
   :type '(choice (const :tag "The nearest \"tags\" above the buffer" nil)
+                 (file :tag "This file")))
+
+(defcustom quillmark-uses-file nil
+  "The uses file to read, or nil for the file \"uses\" beside the tags file.
+quillmark writes the uses file with its option -u."
+  :type '(choice (const :tag "\"uses\" beside the tags file" nil)
                  (file :tag "This file")))
 
 (defconst quillmark--name-chars "A-Za-z0-9_.#@$"
@@ -195,6 +206,57 @@ The file is read again only when it has changed on disk."
       (puthash file tags quillmark--cache))
     tags))
 
+;;; Reading the uses file
+
+(defvar quillmark--uses-cache (make-hash-table :test #'equal)
+  "The uses files read so far.
+Maps a uses file's full name to a cons of its stamp and its uses: a hash
+table from a name to its uses, each a cons of a full file name and a
+line, in file order.")
+
+(defun quillmark--uses-file ()
+  "Return the file of the places where names are used, or nil if none.
+That is the uses file for the current buffer."
+  (if quillmark-uses-file
+      (expand-file-name quillmark-uses-file)
+    (let ((tags (quillmark--tags-file)))
+      (and tags (expand-file-name "uses" (file-name-directory tags))))))
+
+(defun quillmark--read-uses (file)
+  "Read FILE, written by quillmark -u, into a table from names to places."
+  (let ((uses (make-hash-table :test #'equal :size 4096))
+        (paths (make-hash-table :test #'equal))
+        (dir (file-name-directory file))
+        (gc-cons-threshold (max gc-cons-threshold (* 64 1024 1024))))
+    (with-temp-buffer
+      (let ((coding-system-for-read 'utf-8-unix))
+        (insert-file-contents file))
+      (goto-char (point-min))
+      (while (re-search-forward "^\\([^\t\n]+\\)\t\\([^\t\n]+\\)\t\\([0-9]+\\)" nil t)
+        (let ((name (match-string-no-properties 1))
+              (path (match-string-no-properties 2)))
+          (push (cons (or (gethash path paths)
+                          (puthash path (expand-file-name path dir) paths))
+                      (string-to-number (match-string-no-properties 3)))
+                (gethash name uses)))
+        (forward-line 1)))
+    (maphash (lambda (name list) (puthash name (nreverse list) uses)) uses)
+    uses))
+
+(defun quillmark--uses ()
+  "Return the table of places where names are used, for the buffer.
+It maps a name to its uses, from the current buffer's uses file; it
+is empty when there is no uses file.  The file is read
+again only when it has changed on disk."
+  (let* ((file (quillmark--uses-file))
+         (stamp (and file (quillmark--stamp file)))
+         (known (and stamp (gethash file quillmark--uses-cache))))
+    (cond ((not stamp) (make-hash-table :test #'equal))
+          ((equal (car known) stamp) (cdr known))
+          (t (let ((uses (quillmark--read-uses file)))
+               (puthash file (cons stamp uses) quillmark--uses-cache)
+               uses)))))
+
 ;;; Locations
 
 (cl-defstruct (quillmark--pattern-location
@@ -254,21 +316,62 @@ property."
                                (quillmark--scope-at start) name))
           name)))))
 
-(cl-defmethod xref-backend-definitions ((_backend (eql quillmark)) identifier)
-  "Return the definitions of IDENTIFIER.
-A local reference .name is Scope.name, else every other Scope.name."
-  (let ((tags (quillmark--tags))
-        (name (substring-no-properties identifier)))
+(defun quillmark--resolve (identifier tags &optional places)
+  "Return the names that IDENTIFIER stands for, in TAGS (and PLACES).
+A name stands for itself.  A local reference .name is Scope.name when
+TAGS (or PLACES, a table of uses) knows it, else every other
+Scope.name of TAGS (and PLACES)."
+  (let ((name (substring-no-properties identifier)))
     (if (not (string-match-p quillmark--local-re name))
-        (quillmark--xrefs name tags)
+        (list name)
       ;; A name typed at the prompt has no scope of its own: point's is used.
       (let* ((scope (or (get-text-property 0 'quillmark-scope identifier)
                         (quillmark--scope-at (point))))
              (scoped (and scope (concat scope name))))
-        (if (and scoped (gethash scoped (quillmark--tags-names tags)))
-            (quillmark--xrefs scoped tags)
-          (mapcan (lambda (other) (quillmark--xrefs other tags))
-                  (gethash name (quillmark--tags-locals tags))))))))
+        (if (and scoped (or (gethash scoped (quillmark--tags-names tags))
+                            (and places (gethash scoped places))))
+            (list scoped)
+          (let ((others (copy-sequence (gethash name (quillmark--tags-locals tags)))))
+            (when places
+              (maphash (lambda (other _)
+                         (when (and (string-suffix-p name other)
+                                    (not (member other others))
+                                    (= (cl-count ?. other) 1))
+                           (push other others)))
+                       places))
+            others))))))
+
+(cl-defmethod xref-backend-definitions ((_backend (eql quillmark)) identifier)
+  "Return the definitions of IDENTIFIER.
+A local reference .name is Scope.name, else every other Scope.name."
+  (let ((tags (quillmark--tags)))
+    (mapcan (lambda (name) (quillmark--xrefs name tags))
+            (quillmark--resolve identifier tags))))
+
+(defun quillmark--line-texts (file)
+  "Return the lines of FILE as a vector, from its buffer if it has one."
+  (let ((buffer (get-file-buffer file)))
+    (with-temp-buffer
+      (cond (buffer (insert-buffer-substring buffer))
+            ((file-readable-p file) (insert-file-contents file)))
+      (vconcat (split-string (buffer-string) "\r?\n")))))
+
+(cl-defmethod xref-backend-references ((_backend (eql quillmark)) identifier)
+  "Return the places where IDENTIFIER is used, as quillmark -u recorded them.
+The name is resolved as for definitions; each place shows its line."
+  (let* ((tags (quillmark--tags))
+         (uses (quillmark--uses))
+         (texts (make-hash-table :test #'equal)))
+    (mapcan (lambda (name)
+              (mapcar (lambda (use)
+                        (let* ((file (car use))
+                               (line (cdr use))
+                               (lines (or (gethash file texts)
+                                          (puthash file (quillmark--line-texts file) texts))))
+                          (xref-make (if (<= 1 line (length lines)) (aref lines (1- line)) name)
+                                     (xref-make-file-location file line 0))))
+                      (gethash name uses)))
+            (quillmark--resolve identifier tags uses))))
 
 (cl-defmethod xref-backend-identifier-completion-table ((_backend (eql quillmark)))
   "Return the names of the tags, for completion."

@@ -36,5 +36,5 @@ source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$work" tests
 
 cd "$work"
-QUILLMARK_WORK=$work HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \
+QUILLMARK_WORK=$work QUILLMARK_CASES=$here HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \
     -l "$here/emacs/quillmark-tests.el" -f ert-run-tests-batch-and-exit

@@ -19,7 +19,7 @@
   (find-file (expand-file-name file quillmark-test-work))
   (goto-char (point-min))
   (forward-line (1- line))
-  (unless (search-forward text (line-end-position) t)
+  (unless (let ((case-fold-search nil)) (search-forward text (line-end-position) t))
     (error "No %S in %s:%d" text file line))
   (goto-char (match-beginning 0)))
 
@@ -172,6 +172,69 @@ Point must stay where it was."
           (should-not (xref-backend-definitions 'quillmark "Start"))
           (should-not (xref-backend-definitions 'quillmark "Back")))
       (with-temp-file tags (insert old)))))
+
+;;; Where names are used
+
+(defun quillmark-test-uses-cases ()
+  "Return the cases of uses_cases.tsv: what, file, line, text, uses."
+  (with-temp-buffer
+    (insert-file-contents (expand-file-name "uses_cases.tsv" (getenv "QUILLMARK_CASES")))
+    (let (cases)
+      (dolist (line (split-string (buffer-string) "\n" t))
+        (unless (string-prefix-p "#" line)
+          (pcase-let ((`(,what ,file ,at ,text ,uses) (split-string line "\t")))
+            (push (list what (if (equal file "refs.asm") "tests/refs.asm" file)
+                        (string-to-number at) text (split-string uses " " t))
+                  cases))))
+      (nreverse cases))))
+
+(defun quillmark-test-xref-where (item)
+  "Return the file, relative to the work folder, and line of xref ITEM."
+  (let ((location (xref-item-location item)))
+    (format "%s:%d" (file-relative-name (xref-location-group location) quillmark-test-work)
+            (xref-location-line location))))
+
+(ert-deftest quillmark-test-references ()
+  "The backend's references at each case are the uses the file records."
+  (dolist (case (quillmark-test-uses-cases))
+    (pcase-let ((`(,what ,file ,line ,text ,want) case))
+      (quillmark-test-visit file line text)
+      (let ((found (xref-backend-references
+                    'quillmark (xref-backend-identifier-at-point 'quillmark))))
+        (should (equal (list what (mapcar #'quillmark-test-xref-where found))
+                       (list what want)))))))
+
+(ert-deftest quillmark-test-references-keys ()
+  "M-? lists the uses with their lines; with none, Emacs's own message."
+  (quillmark-test-visit "uses.asm" 29 "Far")
+  (let ((xref-after-jump-hook nil))
+    (quillmark-test-press "M-? RET"))
+  (let ((list (get-buffer "*xref*")))
+    (should list)
+    (with-current-buffer list
+      (let ((text (buffer-substring-no-properties (point-min) (point-max))))
+        (should (string-match-p "uses\\.asm" text))
+        (dolist (want '("10: *jp Far" "13: *jr Far" "17: *farcall Far" "35: *dw Helper, Far"
+                        "36: *db BANK(Far)" "42: *ASSERT Far != Table"))
+          (should (string-match-p want text)))
+        (should (= (how-many "^ *[0-9]+:" (point-min) (point-max)) 6))))
+    (kill-buffer list))
+  (quillmark-test-visit "rom_labels.asm" 18 "Copy#2")
+  (let ((err (let ((this-command 'xref-find-references))
+               (should-error (quillmark-test-press "M-? RET") :type 'user-error))))
+    (should (equal (error-message-string err) "No references found for: Copy#2"))))
+
+(ert-deftest quillmark-test-uses-file-setting ()
+  "Without a uses file there are no references, and no error;
+`quillmark-uses-file' names another one."
+  (quillmark-test-visit "uses.asm" 29 "Far")
+  (let ((quillmark-uses-file (expand-file-name "no/such/uses" quillmark-test-work)))
+    (should-not (xref-backend-references 'quillmark "Far")))
+  (let ((other (expand-file-name "other-uses" quillmark-test-work)))
+    (with-temp-file other (insert "Far\tuses.asm\t3;\"\tr\n"))
+    (let ((quillmark-uses-file other))
+      (should (equal (mapcar #'quillmark-test-xref-where (xref-backend-references 'quillmark "Far"))
+                     '("uses.asm:3"))))))
 
 (provide 'quillmark-tests)
 ;;; quillmark-tests.el ends here
