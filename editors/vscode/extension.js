@@ -1,7 +1,8 @@
 // @ts-check
-// Go to Definition, Go to Symbol in Workspace and Hover on RGBDS names,
-// from the tags file that quillmark writes. One file for desktop VS Code
-// and VS Code for the Web: files are read only through vscode.workspace.fs.
+// Go to Definition, Find References, Go to Symbol in Workspace and in
+// Editor, and Hover on RGBDS names, from the tags file and the uses file
+// that quillmark writes. One file for desktop VS Code and VS Code for the
+// Web: files are read only through vscode.workspace.fs.
 'use strict';
 
 const vscode = require('vscode');
@@ -21,6 +22,9 @@ const MAX_SYMBOLS = 500;
 const MAX_HOVER = 5;
 
 const KIND_TEXT = { f: 'label in ROM', v: 'variable', d: 'constant' };
+
+/** A comment line of RGBDS source. */
+const COMMENT_RE = /^\s*;/;
 
 /**
  * Where one tag points: a file name as the tags file holds it, and either
@@ -139,19 +143,27 @@ function scopeAt(lineText, line) {
 
 /**
  * The names a reference stands for: name itself, or for a local .name the
- * scoped Scope.name when it has a tag, else every other Scope.name.
+ * scoped Scope.name when it has a tag, else every other Scope.name. With
+ * uses (the uses file, read as tags), the names whose uses are wanted: a
+ * name stands for itself even without a tag, and the uses file knows
+ * names too.
  * @param {Tags} tags
  * @param {string} name
  * @param {() => string | undefined} scope
+ * @param {Tags} [uses]
  * @returns {string[]}
  */
-function resolveName(tags, name, scope) {
+function resolveName(tags, name, scope, uses) {
+    const known = (/** @type {string} */ n) => tags.names.has(n) || (uses !== undefined && uses.names.has(n));
     if (!LOCAL_RE.test(name))
-        return tags.names.has(name) ? [name] : [];
+        return uses !== undefined || tags.names.has(name) ? [name] : [];
     const s = scope();
-    if (s !== undefined && tags.names.has(s + name))
+    if (s !== undefined && known(s + name))
         return [s + name];
-    return tags.locals.get(name) || [];
+    const others = tags.locals.get(name) || [];
+    if (uses === undefined)
+        return others;
+    return [...new Set([...others, ...(uses.locals.get(name) || [])])];
 }
 
 /**
@@ -201,6 +213,9 @@ function patternLine(text, pattern) {
 let output;
 /** @type {Map<string, { mtime: number, size: number, tags: Tags | undefined }>} */
 const cache = new Map();
+/** The definitions by file of each Tags, made when first asked for. */
+/** @type {WeakMap<Tags, Map<string, { name: string, def: Def }[]>>} */
+const byFileCache = new WeakMap();
 /** What was last said of each tags file, so that a state is said once. */
 const said = new Map();
 
@@ -230,20 +245,36 @@ function tagsUri(folder) {
 }
 
 /**
- * The tags of a tags file, read when first asked for and again whenever
- * its modification time or size has changed; undefined when it cannot be
- * read, which the output channel tells.
+ * The uses file of a workspace folder: the setting quillmark.usesFile,
+ * relative to the folder, else uses beside the tags file.
+ * @param {vscode.WorkspaceFolder} folder
+ * @returns {vscode.Uri}
+ */
+function usesUri(folder) {
+    const setting = vscode.workspace.getConfiguration('quillmark', folder.uri).get('usesFile');
+    if (typeof setting === 'string' && setting.trim() !== '')
+        return fileUri(folder.uri, setting.trim());
+    return vscode.Uri.joinPath(tagsUri(folder), '..', 'uses');
+}
+
+/**
+ * The tags of a tags file (or the uses of a uses file, which has the same
+ * form), read when first asked for and again whenever its modification
+ * time or size has changed; undefined when it cannot be read, which the
+ * output channel tells.
  * @param {vscode.Uri} uri
+ * @param {'tags' | 'uses'} [what]
  * @returns {Promise<Tags | undefined>}
  */
-async function loadTags(uri) {
+async function loadTags(uri, what = 'tags') {
     const key = uri.toString();
     let stat;
     try {
         stat = await vscode.workspace.fs.stat(uri);
     } catch (e) {
         cache.delete(key);
-        say(key, `No tags file at ${key}: run quillmark, or set quillmark.tagsFile.`);
+        say(key, what === 'tags' ? `No tags file at ${key}: run quillmark, or set quillmark.tagsFile.`
+            : `No uses file at ${key}: run quillmark -u, or set quillmark.usesFile.`);
         return undefined;
     }
     const known = cache.get(key);
@@ -257,11 +288,11 @@ async function loadTags(uri) {
         const bytes = await vscode.workspace.fs.readFile(uri);
         tags = parseTags(new TextDecoder('utf-8').decode(bytes));
         if (tags.lines === 0 && bytes.length > 0)
-            say(key, `No tag lines in ${key}.`);
+            say(key, `No ${what === 'tags' ? 'tag' : 'uses'} lines in ${key}.`);
         else
-            say(key, `Read ${tags.lines} tags from ${key}.`);
+            say(key, `Read ${tags.lines} ${what} from ${key}.`);
     } catch (e) {
-        say(key, `Cannot read the tags file ${key}: ${e instanceof Error ? e.message : e}`);
+        say(key, `Cannot read the ${what} file ${key}: ${e instanceof Error ? e.message : e}`);
         tags = undefined;
     }
     cache.set(key, { mtime: stat.mtime, size: stat.size, tags });
@@ -272,7 +303,7 @@ async function loadTags(uri) {
  * The tags files for a document: its workspace folder's, else every
  * folder's.
  * @param {vscode.Uri} uri
- * @returns {Promise<{ tags: Tags, base: vscode.Uri }[]>}
+ * @returns {Promise<{ tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder }[]>}
  */
 async function tagsFor(uri) {
     const own = vscode.workspace.getWorkspaceFolder(uri);
@@ -282,7 +313,7 @@ async function tagsFor(uri) {
 
 /**
  * @param {readonly vscode.WorkspaceFolder[]} folders
- * @returns {Promise<{ tags: Tags, base: vscode.Uri }[]>}
+ * @returns {Promise<{ tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder }[]>}
  */
 async function allTags(folders) {
     const found = [];
@@ -290,9 +321,21 @@ async function allTags(folders) {
         const uri = tagsUri(folder);
         const tags = await loadTags(uri);
         if (tags)
-            found.push({ tags, base: vscode.Uri.joinPath(uri, '..') });
+            found.push({ tags, base: vscode.Uri.joinPath(uri, '..'), folder });
     }
     return found;
+}
+
+/**
+ * The uses of a workspace folder, and the folder their file names are
+ * relative to; undefined without a uses file.
+ * @param {vscode.WorkspaceFolder} folder
+ * @returns {Promise<{ uses: Tags, base: vscode.Uri } | undefined>}
+ */
+async function usesOf(folder) {
+    const uri = usesUri(folder);
+    const uses = await loadTags(uri, 'uses');
+    return uses ? { uses, base: vscode.Uri.joinPath(uri, '..') } : undefined;
 }
 
 /**
@@ -337,23 +380,40 @@ async function locations(defs) {
 }
 
 /**
- * The definitions of the whole RGBDS name at position.
+ * The definitions of the whole RGBDS name at position and, with withUses,
+ * its uses: those of every name it stands for (uses is undefined where no
+ * folder has a uses file).
  * @param {vscode.TextDocument} document
  * @param {vscode.Position} position
- * @returns {Promise<{ range: vscode.Range, defs: { name: string, def: Def, base: vscode.Uri }[] } | undefined>}
+ * @param {boolean} [withUses]
+ * @returns {Promise<{
+ *   range: vscode.Range,
+ *   defs: { name: string, def: Def, base: vscode.Uri }[],
+ *   uses: { name: string, def: Def, base: vscode.Uri }[] | undefined
+ * } | undefined>}
  */
-async function definitionsAt(document, position) {
+async function definitionsAt(document, position, withUses = false) {
     const range = document.getWordRangeAtPosition(position, NAME_RE);
     if (!range)
         return undefined;
     const name = document.getText(range);
     const scope = () => scopeAt(l => document.lineAt(l).text, range.start.line);
     const defs = [];
-    for (const { tags, base } of await tagsFor(document.uri))
+    /** @type {{ name: string, def: Def, base: vscode.Uri }[] | undefined} */
+    let uses;
+    for (const { tags, base, folder } of await tagsFor(document.uri)) {
         for (const n of resolveName(tags, name, scope))
             for (const def of tags.names.get(n) || [])
                 defs.push({ name: n, def, base });
-    return { range, defs };
+        const found = withUses ? await usesOf(folder) : undefined;
+        if (found) {
+            uses = uses || [];
+            for (const n of resolveName(tags, name, scope, found.uses))
+                for (const def of found.uses.names.get(n) || [])
+                    uses.push({ name: n, def, base: found.base });
+        }
+    }
+    return { range, defs, uses };
 }
 
 /** @type {vscode.DefinitionProvider} */
@@ -366,10 +426,46 @@ const definitionProvider = {
     },
 };
 
+/** @type {vscode.ReferenceProvider} */
+const referenceProvider = {
+    async provideReferences(document, position, context) {
+        const found = await definitionsAt(document, position, true);
+        if (!found)
+            return undefined;
+        const places = await locations(found.uses || []);
+        if (context.includeDeclaration)
+            places.unshift(...await locations(found.defs));
+        return places;
+    },
+};
+
+/**
+ * The source line of a definition and the comment lines directly above it.
+ * @param {vscode.Location} place
+ * @returns {Promise<string | undefined>}
+ */
+async function sourceLines(place) {
+    let text;
+    try {
+        const open = vscode.workspace.textDocuments.find(d => d.uri.toString() === place.uri.toString());
+        text = open ? open.getText() : new TextDecoder('utf-8').decode(await vscode.workspace.fs.readFile(place.uri));
+    } catch (e) {
+        return undefined;
+    }
+    const lines = text.split(/\r?\n/);
+    const line = place.range.start.line;
+    if (line >= lines.length)
+        return undefined;
+    let first = line;
+    while (first > 0 && COMMENT_RE.test(lines[first - 1]))
+        first--;
+    return lines.slice(first, line + 1).join('\n');
+}
+
 /** @type {vscode.HoverProvider} */
 const hoverProvider = {
     async provideHover(document, position) {
-        const found = await definitionsAt(document, position);
+        const found = await definitionsAt(document, position, true);
         if (!found || found.defs.length === 0)
             return undefined;
         const shown = found.defs.slice(0, MAX_HOVER);
@@ -381,9 +477,22 @@ const hoverProvider = {
         });
         if (found.defs.length > MAX_HOVER)
             md.appendMarkdown(`  \nand ${found.defs.length - MAX_HOVER} more`);
+        if (found.uses)
+            md.appendMarkdown(`  \n${usesText(found.uses.length)}`);
+        const source = await sourceLines(places[0]);
+        if (source !== undefined)
+            md.appendCodeblock(source, 'rgbds');
         return new vscode.Hover(md, found.range);
     },
 };
+
+/**
+ * @param {number} count
+ * @returns {string}
+ */
+function usesText(count) {
+    return count === 0 ? 'no uses recorded' : count === 1 ? '1 use' : `${count} uses`;
+}
 
 /**
  * Markdown that shows text as code, whatever backticks it holds.
@@ -406,6 +515,78 @@ function symbolKind(kind) {
         : kind === 'd' ? vscode.SymbolKind.Constant
         : vscode.SymbolKind.Field;
 }
+
+/**
+ * The definitions of tags, by the file they are in, made once per Tags.
+ * @param {Tags} tags
+ * @returns {Map<string, { name: string, def: Def }[]>}
+ */
+function defsByFile(tags) {
+    let byFile = byFileCache.get(tags);
+    if (!byFile) {
+        byFile = new Map();
+        for (const [name, defs] of tags.names)
+            for (const def of defs) {
+                const list = byFile.get(def.file);
+                if (list)
+                    list.push({ name, def });
+                else
+                    byFile.set(def.file, [{ name, def }]);
+            }
+        byFileCache.set(tags, byFile);
+    }
+    return byFile;
+}
+
+/**
+ * Go to Symbol in Editor and the outline: the document's definitions from
+ * the tags file, by line, each local label Scope.local under the global
+ * label Scope when that is defined in the same file.
+ * @type {vscode.DocumentSymbolProvider}
+ */
+const documentSymbolProvider = {
+    async provideDocumentSymbols(document) {
+        const target = document.uri.toString();
+        /** @type {{ name: string, def: Def, line: number }[]} */
+        const defs = [];
+        for (const { tags, base } of await tagsFor(document.uri))
+            for (const [file, list] of defsByFile(tags))
+                if (fileUri(base, file).toString() === target)
+                    for (const { name, def } of list)
+                        defs.push({ name, def, line: def.pattern !== undefined ? patternLine(document.getText(), def.pattern) : Math.max(def.line - 1, 0) });
+        defs.sort((a, b) => a.line - b.line);
+        /** @type {Map<string, vscode.DocumentSymbol>} */
+        const globals = new Map();
+        const top = [];
+        const symbolOf = (/** @type {string} */ name, /** @type {Def} */ def, /** @type {number} */ line) => {
+            const range = document.lineAt(Math.min(line, document.lineCount - 1)).range;
+            return new vscode.DocumentSymbol(name, KIND_TEXT[/** @type {keyof KIND_TEXT} */ (def.kind)] || '', symbolKind(def.kind), range, range);
+        };
+        for (const { name, def, line } of defs)
+            if (!name.includes('.')) {
+                const symbol = symbolOf(name, def, line);
+                if (!globals.has(name))
+                    globals.set(name, symbol);
+                top.push(symbol);
+            }
+        for (const { name, def, line } of defs) {
+            const dot = name.indexOf('.');
+            if (dot < 0)
+                continue;
+            const parent = globals.get(name.slice(0, dot));
+            if (parent) {
+                const child = symbolOf(name.slice(dot), def, line);
+                parent.children.push(child);
+                if (child.range.end.isAfter(parent.range.end))
+                    parent.range = new vscode.Range(parent.range.start, child.range.end);
+            } else {
+                top.push(symbolOf(name, def, line));
+            }
+        }
+        top.sort((a, b) => a.range.start.line - b.range.start.line);
+        return top;
+    },
+};
 
 /** @type {vscode.WorkspaceSymbolProvider} */
 const symbolProvider = {
@@ -434,6 +615,8 @@ function activate(context) {
         output,
         vscode.languages.registerDefinitionProvider(selector, definitionProvider),
         vscode.languages.registerHoverProvider(selector, hoverProvider),
+        vscode.languages.registerReferenceProvider(selector, referenceProvider),
+        vscode.languages.registerDocumentSymbolProvider(selector, documentSymbolProvider),
         vscode.languages.registerWorkspaceSymbolProvider(symbolProvider),
     );
 }

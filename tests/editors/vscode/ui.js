@@ -1,7 +1,7 @@
 // Real keys in VS Code for the Web's workbench, with the extension loaded:
 // Ctrl+T finds a name before any source is open, F12 on a .local reference
-// moves the cursor to its label (the status bar's "Ln"), and Go Back
-// (Ctrl+Alt+-) returns. Prints
+// moves the cursor to its label (the status bar's "Ln"), Go Back
+// (Ctrl+Alt+-) returns, and Shift+F12 peeks a label's uses. Prints
 // "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one failed.
 //
 //   node ui.js URL CHROMIUM
@@ -105,6 +105,22 @@ async function main() {
         await page.keyboard.press('F12');
         got = await waitFor('macros.asm:27');
         check('F12 on a macro-made field reaches the macro call', got === 'macros.asm:27', `at ${got}`);
+
+        // Shift+F12 on a label: the peek lists its uses from the uses file,
+        // and the label itself.
+        await page.locator('.explorer-folders-view .monaco-list-row', { hasText: /^uses\.asm$/ }).first().click();
+        await waitFor('uses.asm:1');
+        await quickInput('Control+G', '29:1');
+        await page.keyboard.press('Enter');
+        got = await waitFor('uses.asm:29');
+        await page.keyboard.press('Shift+F12');
+        const peek = page.locator('.peekview-widget');
+        const title = await peek.locator('.peekview-title').first().innerText({ timeout: 15000 }).catch(() => '');
+        const rows = await peek.locator('.ref-tree .monaco-list-row').allInnerTexts().catch(() => []);
+        check('Shift+F12 peeks the uses of a label', /uses\.asm/.test(title) && /References \(7\)/.test(title),
+              `title ${JSON.stringify(title)}, rows ${JSON.stringify(rows)}`);
+        check('the peek lists the use in a macro call', rows.some(r => /farcall Far/.test(r)), JSON.stringify(rows));
+        await page.keyboard.press('Escape');
     } finally {
         await browser.close();
     }

@@ -248,6 +248,45 @@ exports.run = async function run() {
           JSON.stringify(many.slice(0, 300)));
     check('no hover without a tag', (await hoverText(refs, 8, 'NoSuchLabel')) === '', 'a hover');
 
+    // Find References over the uses file: each case of uses_cases.tsv, with
+    // the definitions that VS Code asks for too (includeDeclaration).
+    const cases = (await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', 'uses_cases.tsv').toString(true))).text())
+        .split('\n').filter(l => l && !l.startsWith('#')).map(l => l.split('\t'));
+    for (const [what, file, line, text, want] of cases) {
+        const pos = await place(at(file), Number(line), text);
+        const refs = ((await vscode.commands.executeCommand('vscode.executeReferenceProvider', at(file), pos)) || []).map(where);
+        const defs = (await definitions(at(file), Number(line), text)).map(where);
+        const expected = [...defs, ...want.split(' ').filter(Boolean)].sort();
+        check(`references: ${what}`, JSON.stringify([...refs].sort()) === JSON.stringify(expected),
+              `got ${JSON.stringify(refs)}, want ${JSON.stringify(expected)}`);
+    }
+    const far = (await vscode.commands.executeCommand('vscode.executeReferenceProvider', at('uses.asm'), await place(at('uses.asm'), 10, 'Far'))).map(where);
+    check('references include the declaration', far.includes('uses.asm:29') && far.length === 7, JSON.stringify(far));
+
+    // Hover: the number of uses, and the definition's line with the
+    // comments directly above it.
+    const farHover = await hoverText(at('uses.asm'), 10, 'Far');
+    check('hover counts the uses', farHover.includes('6 uses'), JSON.stringify(farHover));
+    check('hover shows the definition\'s line', farHover.includes('Far:'), JSON.stringify(farHover));
+    const commented = await hoverText(at('include_main.asm'), 9, 'rLCDC');
+    check('hover shows the comment above the definition',
+          commented.includes('; hardware-style constants, included by path from the main file\nDEF rLCDC EQU $FF40') &&
+          commented.includes('no uses recorded'), JSON.stringify(commented));
+
+    // Go to Symbol in Editor and the outline: the file's definitions from
+    // the tags file, local labels under their global label.
+    const outline = (await vscode.commands.executeCommand('vscode.executeDocumentSymbolProvider', rom)) || [];
+    const shape = outline.map(d => `${d.name}:${d.range.start.line + 1}` +
+        (d.children && d.children.length ? `[${d.children.map(c => `${c.name}:${c.selectionRange.start.line + 1}`).join(' ')}]` : ''));
+    check('outline of a file, local labels under their scope',
+          shape.join(' ') === 'EntryPoint:4 Main:9[.loop:11 .explicit:14] !0:16 Copy#2:18 Read@HL:20 FarFunc:24[.helper:27] FarData:30',
+          shape.join(' '));
+    const kinds = outline.filter(d => d.name === 'Main').map(d => d.kind);
+    check('outline kinds', kinds[0] === vscode.SymbolKind.Function, JSON.stringify(kinds));
+    const incOutline = ((await vscode.commands.executeCommand('vscode.executeDocumentSymbolProvider', at('include/hw.inc'))) || [])
+        .map(d => `${d.name}:${d.range.start.line + 1}`);
+    check('outline of an included file', incOutline.join(' ') === 'rLCDC:2 rSTAT:3 wait_vblank:4', incOutline.join(' '));
+
     // Go to Symbol in Workspace: any case, a part of the name, 500 at most.
     const ex = await symbols('main.EX');
     check('workspace symbol by part of the name, any case',
@@ -269,6 +308,15 @@ exports.run = async function run() {
     await jump('quillmark.tagsFile: only its tags', refs, 19, 'RATTATA', []);
     await config.update('tagsFile', undefined, vscode.ConfigurationTarget.Global);
     await jump('back to the folder\'s tags', rom, 13, '.loop', ['rom_labels.asm:11']);
+
+    // quillmark.usesFile: a missing one gives no references and a hover
+    // without a count, and no error.
+    await config.update('usesFile', 'no/such/uses', vscode.ConfigurationTarget.Global);
+    const none = await vscode.commands.executeCommand('vscode.executeReferenceProvider', at('uses.asm'), await place(at('uses.asm'), 10, 'Far'));
+    check('no uses file: only the declaration', JSON.stringify((none || []).map(where)) === '["uses.asm:29"]', JSON.stringify((none || []).map(where)));
+    const noCount = await hoverText(at('uses.asm'), 10, 'Far');
+    check('no uses file: a hover without a count', noCount.includes('Far') && !/uses|recorded/.test(noCount.replace(/uses\.asm/g, '')), JSON.stringify(noCount));
+    await config.update('usesFile', undefined, vscode.ConfigurationTarget.Global);
 
     // A second folder with another generator's tags file: search patterns
     // as addresses, forward and backward. Its files use its own tags.
@@ -303,6 +351,16 @@ exports.run = async function run() {
     await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t6;"\tf\nOther\tsrc.asm\t5;"\tf\n'));
     got = await liveWhere();
     check('the tags file rewritten, the same size', JSON.stringify(got) === '["/live/src.asm:6"]', JSON.stringify(got));
+    // The uses file beside it, read again when it changes.
+    const uses = vscode.Uri.parse('qmlive:/live/uses');
+    const liveRefs = async () => ((await vscode.commands.executeCommand('vscode.executeReferenceProvider', src, new vscode.Position(2, 8))) || [])
+        .map(l => `${l.uri.path}:${l.range.start.line + 1}`).sort();
+    await vscode.workspace.fs.writeFile(uses, enc.encode('Live\tsrc.asm\t3;"\tr\n'));
+    got = await liveRefs();
+    check('the uses file once written', JSON.stringify(got) === '["/live/src.asm:3","/live/src.asm:6"]', JSON.stringify(got));
+    await vscode.workspace.fs.writeFile(uses, enc.encode('Live\tsrc.asm\t1;"\tr\nLive\tsrc.asm\t4;"\tr\n'));
+    got = await liveRefs();
+    check('the uses file rewritten', JSON.stringify(got) === '["/live/src.asm:1","/live/src.asm:4","/live/src.asm:6"]', JSON.stringify(got));
     await vscode.workspace.fs.writeFile(tags, enc.encode('\x00\x01 not a tags file \x02\n'));
     check('a broken tags file: no result, no error', (await liveWhere()).length === 0, 'a result');
     const c2 = vscode.Uri.parse('qmlive:/live/main.c');
