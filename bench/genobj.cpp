@@ -19,6 +19,12 @@
 //                         nested macro calls and repeat blocks in the
 //                         module (struct fields, REPT labels). The
 //                         options --dup and --macro-nodes do not apply.
+//     --uses 1            patches and assertions shaped like a real
+//                         project's, for -u: 0.4 patches per symbol record
+//                         (so --patches does not apply), each naming about
+//                         one symbol, most written in the module, some in
+//                         macros; and one assertion per 50 patches. (0:
+//                         patches of random bytes, no assertion.)
 //
 // Object k is OUTDIR/PREFIXkkkk.o; every run with the same arguments writes
 // the same bytes.
@@ -72,6 +78,7 @@ struct Params {
     uint64_t seed = 1;
     int rev = 9;
     double made = 0;
+    bool uses = false;
 };
 
 std::string Identifier(Rng &rng, int len)
@@ -120,8 +127,71 @@ void WriteNode(Out &o, const Params &p, Rng &rng, int i, uint8_t type, const std
     }
 }
 
-void WriteSections(Out &o, const Params &p, Rng &rng)
+// A patch's or an assertion's fields before its expression: written in
+// the module at one of its lines, or (one in seven) in one of the macro
+// nodes from 2 up.
+void WriteRecordHead(Out &o, Rng &rng, int32_t numNodes)
 {
+    if (numNodes > 2 && rng.Below(7) == 0) {
+        o.Long(2 + static_cast<int32_t>(rng.Below(static_cast<uint32_t>(numNodes - 2))));
+        o.Long(1 + static_cast<int32_t>(rng.Below(40)));
+    } else {
+        o.Long(0);
+        o.Long(10 + static_cast<int32_t>(rng.Below(20000)));
+    }
+    for (int f = 0; f < 3; ++f)
+        o.Long(static_cast<int32_t>(rng.Below(1000)));  // offset, PC section, PC offset
+    o.Byte(static_cast<uint8_t>(rng.Below(4)));
+}
+
+// An expression naming one symbol or, now and then, two: ld hl, X; call
+// X; dw X + 1; ld a, BANK(X); dw X - Y.
+void WriteUseExpression(Out &o, Rng &rng, int32_t numSymbols)
+{
+    auto symbol = [&] { return static_cast<int32_t>(rng.Below(static_cast<uint32_t>(numSymbols))); };
+    uint32_t shape = rng.Below(20);
+    int32_t len = shape < 14 ? 5 : shape < 17 ? 11 : shape < 19 ? 5 : 11;
+    o.Long(len);
+    o.Byte(shape >= 17 && shape < 19 ? 0x50 : 0x81);
+    o.Long(symbol());
+    if (shape >= 14 && shape < 17) {
+        o.Byte(0x80);
+        o.Long(1);
+        o.Byte(0x00);
+    } else if (shape == 19) {
+        o.Byte(0x81);
+        o.Long(symbol());
+        o.Byte(0x01);
+    }
+}
+
+void WriteAssertions(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int32_t numNodes, int patches)
+{
+    if (!p.uses || numSymbols == 0) {
+        o.Long(0);
+        return;
+    }
+    const int count = patches / 50;
+    o.Long(count);
+    for (int a = 0; a < count; ++a) {
+        WriteRecordHead(o, rng, numNodes);
+        o.Long(12);  // X < $4000
+        o.Byte(0x81);
+        o.Long(static_cast<int32_t>(rng.Below(static_cast<uint32_t>(numSymbols))));
+        o.Byte(0x80);
+        o.Long(0x4000);
+        o.Byte(0x33);
+        o.Byte(0x33);
+        o.Str("must sit in ROM0");
+    }
+}
+
+// Returns the number of patches written.
+int WriteSections(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int32_t numNodes)
+{
+    const int romSections = (p.sections + 1) / 2;
+    const int patches = p.uses && numSymbols > 0 ? (numSymbols * 2 / 5 + romSections - 1) / romSections : p.patches;
+    int written = 0;
     char buf[64];
     for (int s = 0; s < p.sections; ++s) {
         bool rom = s % 2 == 0;
@@ -141,8 +211,14 @@ void WriteSections(Out &o, const Params &p, Rng &rng)
             continue;
         for (int b = 0; b < p.romBytes; ++b)
             o.Byte(static_cast<uint8_t>(rng.Next()));
-        o.Long(p.patches);
-        for (int q = 0; q < p.patches; ++q) {
+        o.Long(patches);
+        written += patches;
+        for (int q = 0; q < patches; ++q) {
+            if (p.uses && numSymbols > 0) {
+                WriteRecordHead(o, rng, numNodes);
+                WriteUseExpression(o, rng, numSymbols);
+                continue;
+            }
             for (int f = 0; f < 5; ++f)
                 o.Long(static_cast<int32_t>(rng.Below(1000)));
             o.Byte(1);
@@ -152,6 +228,7 @@ void WriteSections(Out &o, const Params &p, Rng &rng)
                 o.Byte(static_cast<uint8_t>(rng.Next()));
         }
     }
+    return written;
 }
 
 std::string Object(const Params &p, int index)
@@ -218,8 +295,8 @@ std::string Object(const Params &p, int index)
         o.Long(shape == 31 ? -1 : static_cast<int32_t>(rng.Below(static_cast<uint32_t>(p.sections))));
         o.Long(k * 3);
     }
-    WriteSections(o, p, rng);
-    o.Long(0);  // assertions
+    int patches = WriteSections(o, p, rng, p.symbols, numNodes);
+    WriteAssertions(o, p, rng, p.symbols, numNodes, patches);
     return o.bytes;
 }
 
@@ -306,8 +383,10 @@ std::string MadeObject(const Params &p, int index)
         o.Long(sym.sectionId);
         o.Long(0);
     }
-    WriteSections(o, p, rng);
-    o.Long(0);  // assertions
+    const auto numSymbols = static_cast<int32_t>(syms.size());
+    const auto numNodes = static_cast<int32_t>(nodes.size());
+    int patches = WriteSections(o, p, rng, numSymbols, numNodes);
+    WriteAssertions(o, p, rng, numSymbols, numNodes, patches);
     return o.bytes;
 }
 
@@ -346,6 +425,8 @@ int main(int argc, char **argv)
             p.rev = atoi(v);
         else if (opt == "--made")
             p.made = atof(v);
+        else if (opt == "--uses")
+            p.uses = atoi(v) != 0;
         else {
             fprintf(stderr, "genobj: unknown option %s\n", opt.c_str());
             return 2;

@@ -46,7 +46,7 @@ int ReadObjects(int argc, char **argv, const Options &opts)
         }
         err = CreateCtags(opts.macroSymbols);
         if (!err && readUses)
-            err = CreateUses();
+            err = CreateUses(opts.macroSymbols);
         if (err) {
             fprintf(stderr, "%s\n", err);
             return 1;

@@ -5,6 +5,7 @@
 // expression of any length from the file without holding it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 enum RpnOperand : uint8_t {
@@ -20,7 +21,10 @@ RpnOperand RpnOperandOf(uint8_t opcode);
 
 // Whether opcode's LONG operand is a symbol index: a symbol's value, or
 // BANK of a symbol.
-bool RpnNamesSymbol(uint8_t opcode);
+inline bool RpnNamesSymbol(uint8_t opcode)
+{
+    return opcode == 0x50 || opcode == 0x81;
+}
 
 struct RpnWalk {
     uint8_t opcode;  // the opcode whose operand is being read
@@ -32,7 +36,47 @@ struct RpnWalk {
 // Ready for the first byte of an expression.
 void StartRpnWalk(RpnWalk *walk);
 
+// The operand of every opcode, by opcode (RpnOperandOf's table).
+extern const std::array<RpnOperand, 256> rpnOperands;
+
 // Takes the expression's next byte. True when that byte completed the
 // index of a symbol the expression names, then in *symbol. Once the walk
-// has stopped it takes nothing more.
-bool StepRpnWalk(RpnWalk *walk, uint8_t byte, int32_t *symbol);
+// has stopped it takes nothing more. Inline: the reader calls it for every
+// byte of every expression.
+inline bool StepRpnWalk(RpnWalk *walk, uint8_t byte, int32_t *symbol)
+{
+    if (walk->stopped)
+        return false;
+    if (walk->due < 0) {
+        if (byte == 0)
+            walk->due = 0;
+        return false;
+    }
+    if (walk->due > 0) {
+        walk->value |= uint32_t{byte} << (8 * (4 - walk->due));
+        if (--walk->due > 0 || !RpnNamesSymbol(walk->opcode))
+            return false;
+        *symbol = static_cast<int32_t>(walk->value);
+        return true;
+    }
+    walk->opcode = byte;
+    walk->value = 0;
+    switch (rpnOperands[byte]) {
+    case kRpnNone:
+        break;
+    case kRpnLong:
+        walk->due = 4;
+        break;
+    case kRpnString:
+        walk->due = -1;
+        break;
+    case kRpnByte:
+        // Read as the last byte of a LONG; it names no symbol.
+        walk->due = 1;
+        break;
+    case kRpnUnknown:
+        walk->stopped = true;
+        break;
+    }
+    return false;
+}

@@ -17,6 +17,14 @@ const char *InternText(TextTable *table, const char *text, size_t len, uint32_t 
     size_t slot = 0;
     if (FindInIndex(&table->byHash, hash, same, id, &slot))
         return nullptr;
+    if (const char *err = AppendText(table, text, len, id))
+        return err;
+    AddToIndex(&table->byHash, hash, *id, slot);
+    return nullptr;
+}
+
+const char *AppendText(TextTable *table, const char *text, size_t len, uint32_t *id)
+{
     if (table->count == table->cap) {
         size_t cap = table->cap ? 2 * table->cap : 64;
         auto *grown = static_cast<TextTable::Text *>(realloc(table->byId, cap * sizeof(TextTable::Text)));
@@ -31,7 +39,6 @@ const char *InternText(TextTable *table, const char *text, size_t len, uint32_t 
     memcpy(copy, text, len);
     table->byId[table->count] = {copy, len};
     *id = static_cast<uint32_t>(table->count++);
-    AddToIndex(&table->byHash, hash, *id, slot);
     return nullptr;
 }
 

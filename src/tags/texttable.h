@@ -29,6 +29,11 @@ constexpr TextTable kEmptyTextTable = {nullptr, 0, 0, {size_t{64} << 10, 0, 0, {
 // kOutOfMemory.
 const char *InternText(TextTable *table, const char *text, size_t len, uint32_t *id);
 
+// Stores a copy of the text of len bytes under a new id, without looking
+// for an equal one (the table's index is not used): for texts that are
+// put in order later rather than looked up. Returns none, or kOutOfMemory.
+const char *AppendText(TextTable *table, const char *text, size_t len, uint32_t *id);
+
 // The stored text (not zero-terminated) and its length. Eight bytes may be
 // read from any place in the text: there is room after every one.
 inline const char *TextOf(const TextTable *table, uint32_t id, size_t *len)

@@ -1,5 +1,6 @@
 #include "uses/createuses.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "object/namecheck.h"
@@ -12,6 +13,34 @@ namespace {
 
 // The file name id of each file node of the object.
 uint32_t fileIdOfNode[kMaxTableEntries];
+
+// The name id of each symbol of the object that a use has named, looked up
+// once per object: symbolStamp[i] == objectStamp once symbol i's is known.
+constexpr uint32_t kUnsoundName = UINT32_MAX;
+uint32_t nameIdOfSymbol[kMaxTableEntries];
+uint32_t symbolStamp[kMaxTableEntries];
+uint32_t objectStamp;
+
+// The name id of symbol i, or kUnsoundName for a name that a defined
+// symbol could not have (the reader checked the names of defined symbols,
+// not of imported ones).
+const char *NameIdOf(int32_t i, uint32_t *nameId)
+{
+    if (symbolStamp[i] == objectStamp) {
+        *nameId = nameIdOfSymbol[i];
+        return nullptr;
+    }
+    const Symbol &sym = symbols[i];
+    const auto len = static_cast<size_t>(sym.nameLen);
+    *nameId = kUnsoundName;
+    if (sym.type != kSymImport || !CheckIdentifier(sym.name, len)) {
+        if (const char *err = StoreUseName(sym.name, len, nameId))
+            return err;
+    }
+    symbolStamp[i] = objectStamp;
+    nameIdOfSymbol[i] = *nameId;
+    return nullptr;
+}
 
 const char *InternFileNodes()
 {
@@ -27,13 +56,18 @@ const char *InternFileNodes()
 
 }  // namespace
 
-const char *CreateUses()
+const char *CreateUses(bool sitesFound)
 {
     if (numObjUses == 0)
         return nullptr;
     if (const char *err = InternFileNodes())
         return err;
-    FindNodeSites();
+    if (!sitesFound)
+        FindNodeSites();
+    if (++objectStamp == 0) {
+        memset(symbolStamp, 0, sizeof symbolStamp);
+        objectStamp = 1;
+    }
     for (size_t i = 0; i < numObjUses; ++i) {
         const ObjUse &use = objUses[i];
         if (use.nodeId < 0 || use.nodeId >= numNodes || use.symbolId < 0 || use.symbolId >= numSymbols)
@@ -44,11 +78,12 @@ const char *CreateUses()
         int32_t lineNo = site.callLine >= 0 ? site.callLine : use.lineNo;
         if (lineNo < 0)
             continue;
-        const Symbol &sym = symbols[use.symbolId];
-        // The reader checked the names of defined symbols, not imported ones.
-        if (sym.type == kSymImport && CheckIdentifier(sym.name, static_cast<size_t>(sym.nameLen)))
+        uint32_t nameId;
+        if (const char *err = NameIdOf(use.symbolId, &nameId))
+            return err;
+        if (nameId == kUnsoundName)
             continue;
-        if (const char *err = AddUse(sym.name, static_cast<size_t>(sym.nameLen), fileIdOfNode[site.fileNode], lineNo))
+        if (const char *err = AddUse(nameId, fileIdOfNode[site.fileNode], lineNo))
             return err;
     }
     return nullptr;

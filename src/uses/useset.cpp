@@ -1,10 +1,12 @@
 #include "uses/useset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
+#include "common/bytes.h"
+#include "common/hints.h"
 #include "common/outofmemory.h"
 #include "tags/filenames.h"
 #include "tags/tagline.h"
@@ -24,17 +26,24 @@ const char *UseNameText(uint32_t id, size_t *len)
     return TextOf(&useNames, id, len);
 }
 
-// The rank in byte order (a proper prefix first) of each of count texts,
-// by id, in a new array; none when no memory was left.
-uint32_t *RankTexts(size_t count, const char *(*text)(uint32_t, size_t *))
+// Eight bytes of a text from byte at on as one number that orders like
+// them (big-endian, zero after the text's end). Texts hold no zero byte,
+// and there is room to read past every stored one.
+uint64_t TextWord(const char *text, size_t len, size_t at)
+{
+    if (at >= len)
+        return 0;
+    uint64_t word = ByteSwap64(LoadWord(text + at));
+    return len - at >= 8 ? word : word & ~(~uint64_t{0} >> (8 * (len - at)));
+}
+
+// The ids of count texts in byte order (a proper prefix first), in a new
+// array; none when no memory was left.
+uint32_t *OrderTexts(size_t count, const char *(*text)(uint32_t, size_t *))
 {
     auto *ids = static_cast<uint32_t *>(malloc((count ? count : 1) * sizeof(uint32_t)));
-    auto *rank = static_cast<uint32_t *>(malloc((count ? count : 1) * sizeof(uint32_t)));
-    if (!ids || !rank) {
-        free(ids);
-        free(rank);
+    if (!ids)
         return nullptr;
-    }
     for (size_t i = 0; i < count; ++i)
         ids[i] = static_cast<uint32_t>(i);
     std::sort(ids, ids + count, [text](uint32_t a, uint32_t b) {
@@ -44,19 +53,53 @@ uint32_t *RankTexts(size_t count, const char *(*text)(uint32_t, size_t *))
         int c = memcmp(textA, textB, std::min(lenA, lenB));
         return c != 0 ? c < 0 : lenA < lenB;
     });
-    for (size_t r = 0; r < count; ++r)
-        rank[ids[r]] = static_cast<uint32_t>(r);
-    free(ids);
-    return rank;
+    return ids;
+}
+
+// A use while sorting: its name's first sixteen bytes as two numbers that
+// order like them, so that most comparisons look at no name. Two names of
+// at most sixteen bytes are equal exactly when those numbers are.
+struct SortKey {
+    uint64_t head[2];
+    uint32_t nameId;
+    uint32_t nameLen;
+    uint32_t fileRank;
+    int32_t lineNo;
+};
+
+constexpr size_t kHeadBytes = 16;
+
+// Byte order of the two uses' names (a proper prefix first), then the
+// files' order, then the line.
+int CompareKeys(const SortKey &a, const SortKey &b)
+{
+    for (int w = 0; w < 2; ++w)
+        if (a.head[w] != b.head[w])
+            return a.head[w] < b.head[w] ? -1 : 1;
+    if (a.nameId != b.nameId && (a.nameLen > kHeadBytes || b.nameLen > kHeadBytes)) {
+        size_t lenA, lenB;
+        const char *textA = UseNameText(a.nameId, &lenA);
+        const char *textB = UseNameText(b.nameId, &lenB);
+        size_t n = std::min(lenA, lenB);
+        if (int c = n > kHeadBytes ? memcmp(textA + kHeadBytes, textB + kHeadBytes, n - kHeadBytes) : 0)
+            return c;
+        if (lenA != lenB)
+            return lenA < lenB ? -1 : 1;
+    }
+    if (a.fileRank != b.fileRank)
+        return a.fileRank < b.fileRank ? -1 : 1;
+    return a.lineNo < b.lineNo ? -1 : a.lineNo > b.lineNo;
 }
 
 }  // namespace
 
-const char *AddUse(const char *name, size_t len, uint32_t fileId, int32_t lineNo)
+const char *StoreUseName(const char *name, size_t len, uint32_t *nameId)
 {
-    uint32_t nameId;
-    if (const char *err = InternText(&useNames, name, len, &nameId))
-        return err;
+    return AppendText(&useNames, name, len, nameId);
+}
+
+const char *AddUse(uint32_t nameId, uint32_t fileId, int32_t lineNo)
+{
     if (numUses == listCap) {
         size_t cap = listCap ? 2 * listCap : 1024;
         auto *grown = static_cast<Use *>(realloc(list, cap * sizeof(Use)));
@@ -72,25 +115,45 @@ const char *AddUse(const char *name, size_t len, uint32_t fileId, int32_t lineNo
 
 const char *SortUses()
 {
-    // Names and files are ranked once, so that ordering the uses compares
-    // numbers only.
-    uint32_t *nameRank = RankTexts(useNames.count, UseNameText);
-    uint32_t *fileRank = RankTexts(NumFileNames(), FileNameText);
-    if (!nameRank || !fileRank) {
-        free(nameRank);
+    // The files are put in order once, and the uses then by name, the
+    // files' order and line.
+    const size_t numFiles = NumFileNames();
+    uint32_t *fileOrder = OrderTexts(numFiles, FileNameText);
+    auto *fileRank = static_cast<uint32_t *>(malloc((numFiles ? numFiles : 1) * sizeof(uint32_t)));
+    auto *keys = static_cast<SortKey *>(malloc((numUses ? numUses : 1) * sizeof(SortKey)));
+    if (!fileOrder || !fileRank || !keys) {
+        free(fileOrder);
         free(fileRank);
+        free(keys);
         return kOutOfMemory;
     }
-    auto key = [&](const Use &u) {
-        return std::pair{uint64_t{nameRank[u.nameId]} << 32 | fileRank[u.fileId], u.lineNo};
-    };
-    std::sort(list, list + numUses, [&](const Use &a, const Use &b) { return key(a) < key(b); });
-    Use *end = std::unique(list, list + numUses, [](const Use &a, const Use &b) {
-        return a.nameId == b.nameId && a.fileId == b.fileId && a.lineNo == b.lineNo;
+    for (size_t r = 0; r < numFiles; ++r)
+        fileRank[fileOrder[r]] = static_cast<uint32_t>(r);
+    for (size_t i = 0; i < numUses; ++i) {
+        size_t len;
+        const char *name = UseNameText(list[i].nameId, &len);
+        keys[i] = {{TextWord(name, len, 0), TextWord(name, len, 8)},
+                   list[i].nameId,
+                   static_cast<uint32_t>(len),
+                   fileRank[list[i].fileId],
+                   list[i].lineNo};
+    }
+    std::sort(keys, keys + numUses, [](const SortKey &a, const SortKey &b) {
+        // Most pairs differ in their names' first eight bytes.
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        return CompareKeys(a, b) < 0;
     });
-    numUses = static_cast<size_t>(end - list);
-    free(nameRank);
+    size_t kept = 0;
+    for (size_t i = 0; i < numUses; ++i) {
+        if (kept > 0 && CompareKeys(keys[i - 1], keys[i]) == 0)
+            continue;
+        list[kept++] = {keys[i].nameId, fileOrder[keys[i].fileRank], keys[i].lineNo};
+    }
+    numUses = kept;
+    free(fileOrder);
     free(fileRank);
+    free(keys);
     return nullptr;
 }
 

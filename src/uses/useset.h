@@ -7,14 +7,20 @@
 
 // One line of the uses file: NAME \t FILE \t LINE ;" \t r.
 struct Use {
-    uint32_t nameId;  // in the set's own table of names
+    uint32_t nameId;  // in the set's own table of names (StoreUseName)
     uint32_t fileId;  // see tags/filenames.h
     int32_t lineNo;
 };
 
-// Adds the use of the name of len bytes at that file and line. Returns
-// none, or kOutOfMemory.
-const char *AddUse(const char *name, size_t len, uint32_t fileId, int32_t lineNo);
+// Stores the name of len bytes in the set's table of names under a new
+// id. The same name may be stored more than once (once per object that
+// uses it); SortUses takes equal names as one. Returns none, or
+// kOutOfMemory.
+const char *StoreUseName(const char *name, size_t len, uint32_t *nameId);
+
+// Adds the use of that name at that file and line. Returns none, or
+// kOutOfMemory.
+const char *AddUse(uint32_t nameId, uint32_t fileId, int32_t lineNo);
 
 // Sorts the uses by name, then file (both in byte order, a proper prefix
 // first), then line, and drops repeated ones. Returns none, or

@@ -2,14 +2,20 @@
 // gathered, sorted and released. Every revision is read (-r): revision 9
 // takes the same path either way. The sites of the nodes are checked on
 // every object read; the tags are made with -m for inputs of odd length
-// (trailing bytes are never read, so the fuzzer flips it freely).
+// (trailing bytes are never read, so the fuzzer flips it freely). Each
+// object is read a second time with its uses (-u), which must end the same
+// way, and its uses are checked, sorted and released.
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz_support.h"
 #include "object/nodesites.h"
 #include "object/objtables.h"
 #include "object/readobj.h"
 #include "tags/createctags.h"
+#include "tags/ctag.h"
+#include "uses/createuses.h"
+#include "uses/useset.h"
 
 namespace {
 
@@ -33,6 +39,23 @@ void CheckNodeSites()
     }
 }
 
+// Every use is a line of the tags format: a name without white space, a
+// file name, a line number of 0 or more, the kind r.
+void CheckUses()
+{
+    static char line[kMaxCtagLineLen + 8];
+    for (size_t i = 0; i < numUses; ++i) {
+        size_t len = FormatUse(uses[i], line);
+        line[len] = 0;
+        const char *tab = strchr(line, '\t');
+        if (!tab || tab == line || len < 8 || strcmp(line + len - 4, ";\"\tr") != 0 || uses[i].lineNo < 0)
+            abort();
+        for (const char *p = line; p < tab; ++p)
+            if (*p <= ' ' || *p > '~')
+                abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -40,11 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *f = OpenInput(data, size);
     if (!f)
         return 0;
-    if (!ReadObjFile(f, true)) {
+    const char *err = ReadObjFile(f, true);
+    if (!err) {
         CheckNodeSites();
         CreateCtags(size % 2 == 1);
     }
+    rewind(f);
+    const char *withUses = ReadObjFile(f, true, true);
+    if (withUses != err && withUses != kOutOfMemory)
+        abort();
+    if (!withUses && CreateUses() == nullptr && SortUses() == nullptr)
+        CheckUses();
     fclose(f);
+    ClearUses();
     SortAndClearCtags();
     return 0;
 }

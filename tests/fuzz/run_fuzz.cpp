@@ -1,6 +1,7 @@
 // Fuzz target: whole runs over real files. The input is cut into a tags
 // file and up to three object files, each preceded by a two-byte length;
-// the first byte's bit 0 picks -a, its bit 1 -r, its bit 2 -m.
+// the first byte's bit 0 picks -a, its bit 1 -r, its bit 2 -m, its bit 3
+// -u.
 #include <unistd.h>
 
 #include <cstddef>
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool append = data[0] & 1;
     bool laterRevisions = data[0] & 2;
     bool macroSymbols = data[0] & 4;
+    bool usesFile = data[0] & 8;
     size_t at = 1;
     std::vector<std::string> args = {"quillmark"};
     if (append)
@@ -52,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         args.push_back("-r");
     if (macroSymbols)
         args.push_back("-m");
+    if (usesFile) {
+        args.push_back("-u");
+        args.push_back(dir + "/uses");
+    }
     args.push_back("-f");
     args.push_back(dir + "/tags");
     for (int part = 0; part < 4 && at < size; ++part) {

@@ -110,6 +110,45 @@ TEST_F(WindowsOutput, MacroNamesWithM)
     }
 }
 
+// -u: the uses file of real objects of 0.6.1 and 1.0.3, the Linux build's
+// bytes with CR LF; the same file given twice refused, also when the two
+// names differ only in case, as Windows' names do; an unwritable uses file.
+TEST_F(WindowsOutput, UsesFileWithU)
+{
+    const std::string folder = std::string(FIXTURES_DIR) + "/uses";
+    const std::vector<std::string> args = {"-r", "-m", "uses_0.6.1.o", "other_0.6.1.o", "uses_1.0.3.o",
+                                           "other_1.0.3.o", std::string(EXAMPLES_DIR) + "/imports.o"};
+    std::vector<std::string> exeArgs = {"-f", Path("tags"), "-u", Path("uses")};
+    exeArgs.insert(exeArgs.end(), args.begin(), args.end());
+    testenv::RunOptions opts;
+    opts.cwd = folder;
+    auto r = RunExe(exeArgs, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    testenv::TempDir out;
+    std::vector<std::string> linuxArgs = {"-f", out / "tags", "-u", out / "uses"};
+    linuxArgs.insert(linuxArgs.end(), args.begin(), args.end());
+    auto linux = testenv::Run(linuxArgs, opts);
+    ASSERT_EQ(linux.status, 0) << linux.err;
+    const std::string uses = testenv::ReadFile(out / "uses");
+    ASSERT_NE(uses.find("Far\tuses.asm\t17;\"\tr\n"), std::string::npos);
+    EXPECT_EQ(Get("uses"), Crlf(uses));
+    EXPECT_EQ(Get("tags"), Crlf(testenv::ReadFile(out / "tags")));
+
+    Put("a.o", SmallObject());
+    for (const std::vector<std::string> &same : {std::vector<std::string>{"-f", "tags", "-u", "TAGS", "a.o"},
+                                                {"-f", "sub\\..\\tags", "-u", "./tags", "a.o"},
+                                                {"-u", "tags", "a.o"}}) {
+        r = RunExe(same);
+        EXPECT_EQ(r.status, 1) << same[1];
+        EXPECT_EQ(r.err, "The uses file and the tags file are the same file\r\n") << same[1];
+    }
+    r = RunExe({"-u", "missing\\uses", "a.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot open uses file for writing\r\n");
+    EXPECT_EQ(Get("tags"), Crlf(SmallObjectTags()));
+}
+
 TEST_F(WindowsOutput, UsageTextWithCrLf)
 {
     const std::string usage = testenv::Run({}, {}).out;
