@@ -16,13 +16,16 @@
 # BASELINE=PATH times a second quillmark binary (say, one built from main
 # before a change) in the same turns, prints its time and the ratio of the
 # two, and checks that both write the same bytes. SETS limits the sets to
-# some of: 1 4 16 64 disasm disasm13 made examples (default all). FLAGS adds
+# some of: 1 4 16 64 disasm disasm13 made used examples (default all). FLAGS adds
 # options to every quillmark run, the baseline's included (FLAGS=-r times
 # reading with later revisions on). disasm13 is the disassembly-shaped set
 # written as revision 13, read with -r and never by the baseline. made is
 # shaped like the same project built today, where macros and repeat blocks
 # make 2.3 names for each one defined directly: read without -m, then with
-# it (that second run never by the baseline, which would ignore -m).
+# it (that second run never by the baseline, which would ignore -m). used
+# is that project with the patches and assertions of a real one (0.4
+# patches per symbol record, each naming about one symbol), read with -m
+# and then with -m -u (that run never by the baseline).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -52,7 +55,7 @@ generate() {  # NAME ARGS...: generates the set once
 }
 
 baseline=${BASELINE:-}
-sets=" ${SETS:-1 4 16 64 disasm disasm13 made examples} "
+sets=" ${SETS:-1 4 16 64 disasm disasm13 made used examples} "
 read -r -a flags <<<"${FLAGS:-}"
 printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s' \
     set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "peak MB" "limit MB"
@@ -112,5 +115,11 @@ if [[ $sets == *" made "* ]]; then
 generate made 17 14500 --made 0.7 --sections 32 --rom-bytes 24000 --patches 60 --prefix mod
 measure "made names" "$data/made"/*.o
 (flags+=(-m) && NOBASE=1 measure "made names, -m" "$data/made"/*.o)
+fi
+# The same project with the patches and assertions of a real one, for -u.
+if [[ $sets == *" used "* ]]; then
+generate used 17 14500 --made 0.7 --sections 32 --rom-bytes 24000 --uses 1 --prefix mod
+(flags+=(-m) && measure "used names, -m" "$data/used"/*.o)
+(flags+=(-m -u "$data/used.uses") && NOBASE=1 measure "used names, -m -u" "$data/used"/*.o)
 fi
 [[ $sets != *" examples "* ]] || measure "examples" examples/*.o

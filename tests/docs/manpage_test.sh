@@ -16,7 +16,9 @@ fi
 # Every message the tool prints is explained.
 for message in "Cant open tags file for writing" "Error writing tags file" "Out of memory" \
     "Error parsing tags file (append mode)" "Invalid revision number" "File reading error" \
-    "Error reading section name" "Unexpected end-of-file while reading tags"; do
+    "Error reading section name" "Unexpected end-of-file while reading tags" \
+    "The uses file and the tags file are the same file" "Cannot open uses file for writing" \
+    "Error writing uses file"; do
     grep -qF "$message" "$1" || { echo "FAIL: $message is not in $1"; exit 1; }
 done
 echo "PASS: $1 formats cleanly"
