@@ -145,10 +145,17 @@ void WriteRecordHead(Out &o, Rng &rng, int32_t numNodes)
 }
 
 // An expression naming one symbol or, now and then, two: ld hl, X; call
-// X; dw X + 1; ld a, BANK(X); dw X - Y.
-void WriteUseExpression(Out &o, Rng &rng, int32_t numSymbols)
+// X; dw X + 1; ld a, BANK(X); dw X - Y. As in real code, patches name
+// labels and imported names (a constant defined before its use needs no
+// patch), and a few names take many uses: half of them name one of a
+// twentieth of the targets (the common routines), the rest any target.
+void WriteUseExpression(Out &o, Rng &rng, const std::vector<int32_t> &targets)
 {
-    auto symbol = [&] { return static_cast<int32_t>(rng.Below(static_cast<uint32_t>(numSymbols))); };
+    auto symbol = [&] {
+        const auto n = static_cast<uint32_t>(targets.size());
+        const uint32_t common = n / 20 ? n / 20 : 1;
+        return targets[rng.Below(2) ? rng.Below(common) : rng.Below(n)];
+    };
     uint32_t shape = rng.Below(20);
     int32_t len = shape < 14 ? 5 : shape < 17 ? 11 : shape < 19 ? 5 : 11;
     o.Long(len);
@@ -165,9 +172,10 @@ void WriteUseExpression(Out &o, Rng &rng, int32_t numSymbols)
     }
 }
 
-void WriteAssertions(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int32_t numNodes, int patches)
+void WriteAssertions(Out &o, const Params &p, Rng &rng, const std::vector<int32_t> &targets, int32_t numNodes,
+                     int patches)
 {
-    if (!p.uses || numSymbols == 0) {
+    if (!p.uses || targets.empty()) {
         o.Long(0);
         return;
     }
@@ -177,7 +185,7 @@ void WriteAssertions(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int3
         WriteRecordHead(o, rng, numNodes);
         o.Long(12);  // X < $4000
         o.Byte(0x81);
-        o.Long(static_cast<int32_t>(rng.Below(static_cast<uint32_t>(numSymbols))));
+        o.Long(targets[rng.Below(static_cast<uint32_t>(targets.size()))]);
         o.Byte(0x80);
         o.Long(0x4000);
         o.Byte(0x33);
@@ -187,10 +195,13 @@ void WriteAssertions(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int3
 }
 
 // Returns the number of patches written.
-int WriteSections(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int32_t numNodes)
+// With --uses, targets are the symbols that patches may name.
+int WriteSections(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int32_t numNodes,
+                  const std::vector<int32_t> &targets)
 {
     const int romSections = (p.sections + 1) / 2;
-    const int patches = p.uses && numSymbols > 0 ? (numSymbols * 2 / 5 + romSections - 1) / romSections : p.patches;
+    const bool uses = p.uses && !targets.empty();
+    const int patches = uses ? (numSymbols * 2 / 5 + romSections - 1) / romSections : p.patches;
     int written = 0;
     char buf[64];
     for (int s = 0; s < p.sections; ++s) {
@@ -214,9 +225,9 @@ int WriteSections(Out &o, const Params &p, Rng &rng, int32_t numSymbols, int32_t
         o.Long(patches);
         written += patches;
         for (int q = 0; q < patches; ++q) {
-            if (p.uses && numSymbols > 0) {
+            if (uses) {
                 WriteRecordHead(o, rng, numNodes);
-                WriteUseExpression(o, rng, numSymbols);
+                WriteUseExpression(o, rng, targets);
                 continue;
             }
             for (int f = 0; f < 5; ++f)
@@ -259,6 +270,7 @@ std::string Object(const Params &p, int index)
     for (int i = numNodes; i-- > 0;)
         WriteNode(o, p, rng, i, nodes[i].type, nodes[i].name, i == 0 ? -1 : 0, i == 0 ? 0 : 1 + i);
     std::string parent;
+    std::vector<int32_t> targets;  // labels and imported names
     for (int k = 0; k < p.symbols; ++k) {
         if (k < numShared) {
             // The same constant at the same line in every object.
@@ -275,6 +287,7 @@ std::string Object(const Params &p, int index)
         if (shape == 0) {  // imported
             o.Str(Identifier(rng, p.nameLen));
             o.Byte(1);
+            targets.push_back(k);
             continue;
         }
         std::string name;
@@ -294,9 +307,11 @@ std::string Object(const Params &p, int index)
         o.Long(10 + k);
         o.Long(shape == 31 ? -1 : static_cast<int32_t>(rng.Below(static_cast<uint32_t>(p.sections))));
         o.Long(k * 3);
+        if (shape != 31)
+            targets.push_back(k);
     }
-    int patches = WriteSections(o, p, rng, p.symbols, numNodes);
-    WriteAssertions(o, p, rng, p.symbols, numNodes, patches);
+    int patches = WriteSections(o, p, rng, p.symbols, numNodes, targets);
+    WriteAssertions(o, p, rng, targets, numNodes, patches);
     return o.bytes;
 }
 
@@ -385,8 +400,12 @@ std::string MadeObject(const Params &p, int index)
     }
     const auto numSymbols = static_cast<int32_t>(syms.size());
     const auto numNodes = static_cast<int32_t>(nodes.size());
-    int patches = WriteSections(o, p, rng, numSymbols, numNodes);
-    WriteAssertions(o, p, rng, numSymbols, numNodes, patches);
+    std::vector<int32_t> targets;
+    for (int32_t i = 0; i < numSymbols; ++i)
+        if (syms[i].type == 1 || syms[i].sectionId != -1)
+            targets.push_back(i);
+    int patches = WriteSections(o, p, rng, numSymbols, numNodes, targets);
+    WriteAssertions(o, p, rng, targets, numNodes, patches);
     return o.bytes;
 }
 

@@ -1,25 +1,77 @@
-// Times the VS Code extension's reading of a tags file and its lookups,
-// outside VS Code (the vscode module is stood in for; only the extension's
-// own code runs).
+// Times the VS Code extension's reading of a tags file and a uses file and
+// its lookups, outside VS Code (the vscode module is stood in for; only the
+// extension's own code runs).
 //
-//   node bench/vscode.js [TAGS]
+//   node bench/vscode.js [TAGS [USES]]
 //
 // Without TAGS it writes a tags file of 75,000 lines in memory (shaped like
 // a large disassembly's with -r -m: two thirds global names, a third
-// Scope.local labels, over 400 source files). It times reading it (the
-// bytes decoded and parsed, as the extension does on each change), a
-// thousand lookups of global names and of a .local under its scope, and
-// Go to Symbol in Workspace for three queries. Each figure is the median
-// of 9 runs.
+// Scope.local labels, over 400 source files), and without USES a uses file
+// of 100,000 lines (uses of those names, a few names used hundreds of
+// times, as the common routines of a real project are). It times reading
+// each (the bytes decoded and parsed, as the extension does on each
+// change), a thousand lookups of global names and of a .local under its
+// scope, Go to Symbol in Workspace for three queries, and whole references
+// requests (the provider called as VS Code calls it, both files already
+// read) on a name of a few uses and on the most used one. Each figure is
+// the median of 9 runs.
 'use strict';
 
 const Module = require('module');
 const path = require('path');
 const fs = require('fs');
 
+// Just enough of the vscode module for a references request: the two files
+// are served from memory, with a fixed time and size, so that the
+// extension reads each once.
+const served = new Map();
+class Position {
+    constructor(line, character) {
+        this.line = line;
+        this.character = character;
+    }
+}
+class Range {
+    constructor(start, end) {
+        this.start = start;
+        this.end = end;
+    }
+}
+class Location {
+    constructor(uri, at) {
+        this.uri = uri;
+        this.range = new Range(at, at);
+    }
+}
+const uri = p => ({ path: p, toString: () => `file://${p}`, with: o => uri(o.path) });
+const root = uri('/ws');
+const vscodeStub = {
+    Position, Range, Location,
+    FileType: { File: 1, Directory: 2 },
+    Uri: {
+        joinPath: (base, ...parts) => uri(path.posix.normalize([base.path, ...parts].join('/'))),
+        file: p => uri(p),
+    },
+    workspace: {
+        workspaceFolders: [{ uri: root, name: 'ws', index: 0 }],
+        getWorkspaceFolder: () => vscodeStub.workspace.workspaceFolders[0],
+        getConfiguration: () => ({ get: () => '' }),
+        textDocuments: [],
+        fs: {
+            stat: async u => {
+                const bytes = served.get(u.path);
+                if (!bytes)
+                    throw new Error('no such file');
+                return { type: 1, mtime: 1, size: bytes.length };
+            },
+            readFile: async u => served.get(u.path),
+        },
+    },
+};
+
 const load = Module._load;
 Module._load = function (request, ...rest) {
-    return request === 'vscode' ? {} : load.call(this, request, ...rest);
+    return request === 'vscode' ? vscodeStub : load.call(this, request, ...rest);
 };
 const ext = require(path.join(__dirname, '..', 'editors', 'vscode', 'extension.js'));
 
@@ -38,6 +90,21 @@ function synthetic(lines) {
     return Buffer.from(out.join('\n') + '\n');
 }
 
+// Uses of the names of a tags file's text: on average 1.3 uses a name,
+// and one name in a thousand used 300 times.
+function syntheticUses(tagsText, lines) {
+    const names = [...new Set(tagsText.split('\n').filter(Boolean).map(l => l.slice(0, l.indexOf('\t'))))].sort();
+    const out = [];
+    for (let i = 0; out.length < lines; i++) {
+        const name = names[i % names.length];
+        const count = i % 1000 === 7 ? 300 : 1 + (i % 10 < 3 ? 1 : 0);
+        for (let k = 0; k < count && out.length < lines; k++)
+            out.push(`${name}\tsrc/file_${String((i * 31 + k) % 400).padStart(3, '0')}.asm\t${1 + ((i * 7 + k * 13) % 9000)};"\tr`);
+    }
+    out.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+    return Buffer.from(out.join('\n') + '\n');
+}
+
 function median(runs, fn) {
     const times = [];
     let result;
@@ -51,7 +118,9 @@ function median(runs, fn) {
 }
 
 const file = process.argv[2];
+const usesFile = process.argv[3];
 const bytes = file ? fs.readFileSync(file) : synthetic(75000);
+const usesBytes = usesFile ? fs.readFileSync(usesFile) : syntheticUses(bytes.toString(), 100000);
 const read = median(9, () => ext.parseTags(new TextDecoder('utf-8').decode(bytes)));
 const tags = read.result;
 const globals = tags.list.filter(n => !n.includes('.'));
@@ -76,9 +145,49 @@ const lookupLocals = median(9, () => {
 const queries = ['func_0001', 'loop', 'zzz_nothing'];
 const symbolTimes = queries.map(q => median(9, () => ext.matchNames(tags, q, 500)));
 
+// Whole references requests, with both files read once before.
+async function references() {
+    served.set('/ws/tags', bytes);
+    served.set('/ws/uses', usesBytes);
+    const uses = ext.parseTags(new TextDecoder('utf-8').decode(usesBytes));
+    let most = '';
+    for (const [name, list] of uses.names)
+        if (!most || list.length > uses.names.get(most).length)
+            most = name;
+    const few = globals.find(n => (uses.names.get(n) || []).length === 2) || globals[0];
+    const documentOn = name => ({
+        uri: uri('/ws/src/file_000.asm'),
+        getWordRangeAtPosition: () => new Range(new Position(0, 4), new Position(0, 4 + name.length)),
+        getText: () => name,
+        lineAt: () => ({ text: `    call ${name}` }),
+    });
+    const request = name => ext.referenceProvider.provideReferences(documentOn(name), new Position(0, 4), { includeDeclaration: true });
+    await request(few);  // reads both files
+    const timed = async name => {
+        const times = [];
+        let found;
+        for (let r = 0; r < 9; r++) {
+            const t = process.hrtime.bigint();
+            found = await request(name);
+            times.push(Number(process.hrtime.bigint() - t) / 1e6);
+        }
+        times.sort((a, b) => a - b);
+        return { ms: times[4], count: found.length };
+    };
+    return { uses, few: { name: few, ...await timed(few) }, most: { name: most, ...await timed(most) } };
+}
+
 console.log(`tags file: ${tags.lines} lines, ${(bytes.length / 1048576).toFixed(1)} MB${file ? `, ${file}` : ''}`);
 console.log(`read (decode and parse): ${read.ms.toFixed(1)} ms`);
 console.log(`one lookup of a global name: ${(lookupGlobals.ms / 1000).toFixed(4)} ms`);
 console.log(`one lookup of ${local} in its scope: ${(lookupLocals.ms / 1000).toFixed(4)} ms`);
 queries.forEach((q, i) =>
     console.log(`workspace symbols "${q}": ${symbolTimes[i].ms.toFixed(2)} ms, ${symbolTimes[i].result.length} names`));
+
+const readUses = median(9, () => ext.parseTags(new TextDecoder('utf-8').decode(usesBytes)));
+console.log(`uses file: ${readUses.result.lines} lines, ${(usesBytes.length / 1048576).toFixed(1)} MB${usesFile ? `, ${usesFile}` : ''}`);
+console.log(`read the uses file (decode and parse): ${readUses.ms.toFixed(1)} ms`);
+references().then(r => {
+    console.log(`references of ${r.few.name} (${r.few.count} places): ${r.few.ms.toFixed(3)} ms`);
+    console.log(`references of ${r.most.name}, the most used name (${r.most.count} places): ${r.most.ms.toFixed(3)} ms`);
+});

@@ -626,4 +626,8 @@ function deactivate() {
     said.clear();
 }
 
-module.exports = { activate, deactivate, parseTags, resolveName, scopeAt, matchNames, patternLine, searchPattern };
+module.exports = {
+    activate, deactivate, parseTags, resolveName, scopeAt, matchNames, patternLine, searchPattern,
+    // For bench/vscode.js, which times whole requests.
+    referenceProvider,
+};

@@ -5,7 +5,7 @@
 
 const char *WriteUses(const char *path)
 {
-    auto format = [](size_t i, char *out) { return FormatUse(uses[i], out); };
+    auto format = [](size_t i, char *out) { return FormatUse(i, out); };
     switch (WriteLines(path, numUses, format)) {
     case WriteResult::kWritten:
         return nullptr;

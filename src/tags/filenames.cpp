@@ -1,29 +1,73 @@
 #include "tags/filenames.h"
 
-#include "tags/texttable.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "common/blocks.h"
+#include "tags/ctag.h"
+#include "tags/hashes.h"
+#include "tags/hashindex.h"
 
 namespace {
 
-TextTable fileNames = kEmptyTextTable;
+struct FileName {
+    const char *text;
+    size_t len;
+};
+
+FileName *names;  // by id
+size_t numNames;
+size_t namesCap;
+
+// The texts, carved out of blocks of 64 KiB.
+Blocks texts = {size_t{64} << 10, 0, 0, {}, {}};
+HashIndex byHash;
 
 }  // namespace
 
 const char *InternFileName(const char *name, size_t len, uint32_t *id)
 {
-    return InternText(&fileNames, name, len, id);
+    uint64_t hash = HashBytes(name, len);
+    auto same = [&](uint32_t known) { return names[known].len == len && memcmp(names[known].text, name, len) == 0; };
+    if (!ReserveIndex(&byHash, 1))
+        return kOutOfMemory;
+    size_t slot = 0;
+    if (FindInIndex(&byHash, hash, same, id, &slot))
+        return nullptr;
+    if (numNames == namesCap) {
+        size_t cap = namesCap ? 2 * namesCap : 64;
+        auto *grown = static_cast<FileName *>(realloc(names, cap * sizeof(FileName)));
+        if (!grown)
+            return kOutOfMemory;
+        names = grown;
+        namesCap = cap;
+    }
+    auto *text = static_cast<char *>(CarveBytes(&texts, len));
+    if (!text)
+        return kOutOfMemory;
+    memcpy(text, name, len);
+    names[numNames] = {text, len};
+    *id = static_cast<uint32_t>(numNames++);
+    AddToIndex(&byHash, hash, *id, slot);
+    return nullptr;
 }
 
 const char *FileNameText(uint32_t id, size_t *len)
 {
-    return TextOf(&fileNames, id, len);
+    *len = names[id].len;
+    return names[id].text;
 }
 
 size_t NumFileNames()
 {
-    return fileNames.count;
+    return numNames;
 }
 
 void ClearFileNames()
 {
-    ClearTextTable(&fileNames);
+    FreeBlocks(&texts);
+    free(names);
+    names = nullptr;
+    numNames = namesCap = 0;
+    FreeIndex(&byHash);
 }

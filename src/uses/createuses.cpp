@@ -14,31 +14,28 @@ namespace {
 // The file name id of each file node of the object.
 uint32_t fileIdOfNode[kMaxTableEntries];
 
-// The name id of each symbol of the object that a use has named, looked up
+// The stored name of each symbol of the object that a use has named, made
 // once per object: symbolStamp[i] == objectStamp once symbol i's is known.
-constexpr uint32_t kUnsoundName = UINT32_MAX;
-uint32_t nameIdOfSymbol[kMaxTableEntries];
+UseName nameOfSymbol[kMaxTableEntries];
 uint32_t symbolStamp[kMaxTableEntries];
 uint32_t objectStamp;
 
-// The name id of symbol i, or kUnsoundName for a name that a defined
+// The stored name of symbol i, none (text null) for a name that a defined
 // symbol could not have (the reader checked the names of defined symbols,
 // not of imported ones).
-const char *NameIdOf(int32_t i, uint32_t *nameId)
+const char *NameOf(int32_t i, const UseName **name)
 {
-    if (symbolStamp[i] == objectStamp) {
-        *nameId = nameIdOfSymbol[i];
+    *name = &nameOfSymbol[i];
+    if (symbolStamp[i] == objectStamp)
         return nullptr;
-    }
     const Symbol &sym = symbols[i];
     const auto len = static_cast<size_t>(sym.nameLen);
-    *nameId = kUnsoundName;
+    nameOfSymbol[i].text = nullptr;
     if (sym.type != kSymImport || !CheckIdentifier(sym.name, len)) {
-        if (const char *err = StoreUseName(sym.name, len, nameId))
+        if (const char *err = StoreUseName(sym.name, len, &nameOfSymbol[i]))
             return err;
     }
     symbolStamp[i] = objectStamp;
-    nameIdOfSymbol[i] = *nameId;
     return nullptr;
 }
 
@@ -78,12 +75,12 @@ const char *CreateUses(bool sitesFound)
         int32_t lineNo = site.callLine >= 0 ? site.callLine : use.lineNo;
         if (lineNo < 0)
             continue;
-        uint32_t nameId;
-        if (const char *err = NameIdOf(use.symbolId, &nameId))
+        const UseName *name;
+        if (const char *err = NameOf(use.symbolId, &name))
             return err;
-        if (nameId == kUnsoundName)
+        if (!name->text)
             continue;
-        if (const char *err = AddUse(nameId, fileIdOfNode[site.fileNode], lineNo))
+        if (const char *err = AddUse(*name, fileIdOfNode[site.fileNode], lineNo))
             return err;
     }
     return nullptr;

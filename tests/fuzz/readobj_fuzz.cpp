@@ -45,7 +45,7 @@ void CheckUses()
 {
     static char line[kMaxCtagLineLen + 8];
     for (size_t i = 0; i < numUses; ++i) {
-        size_t len = FormatUse(uses[i], line);
+        size_t len = FormatUse(i, line);
         line[len] = 0;
         const char *tab = strchr(line, '\t');
         if (!tab || tab == line || len < 8 || strcmp(line + len - 4, ";\"\tr") != 0 || uses[i].lineNo < 0)
