@@ -315,6 +315,24 @@ TEST_F(UsesFile, SortedAndDistinct)
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(Get("uses"), UseLine("B", "Z.asm", 9) + UseLine("B", "z.asm", 9) + UseLine("B", "z.asm", 10) +
                                UseLine("B", "z.asm", 100) + UseLine("Bc", "z.asm", 1) + UseLine("b", "z.asm", 100));
+
+    // Names that share their first sixteen bytes or more, one of exactly
+    // sixteen, long ones from two objects: byte order all the same.
+    const std::string head = "Sixteen_bytes_ab";  // 16 characters
+    Obj second = Shaped();
+    second.syms = {Label(head + ".zz", 0, 1, 0), Label(head, 0, 2, 0), Label(head + "Y", 0, 3, 0),
+                   Label(head + ".a", 0, 4, 0), Import(head + ".zz" + std::string(200, 'q'))};
+    second.sects[0].patches = {At(SymValue(0), 5), At(SymValue(1), 5), At(SymValue(2), 5), At(SymValue(3), 5),
+                               At(SymValue(4), 5), At(SymValue(0), 4)};
+    Put("one.o", second.Bytes());
+    std::swap(second.syms[0], second.syms[3]);
+    Put("two.o", second.Bytes());
+    r = Run({"-u", "uses", "one.o", "two.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(Get("uses"), UseLine(head, "a.asm", 5) + UseLine(head + ".a", "a.asm", 4) +
+                               UseLine(head + ".a", "a.asm", 5) + UseLine(head + ".zz", "a.asm", 4) +
+                               UseLine(head + ".zz", "a.asm", 5) + UseLine(head + ".zz" + std::string(200, 'q'), "a.asm", 5) +
+                               UseLine(head + "Y", "a.asm", 5));
 }
 
 class Assertions : public UsesFile {
