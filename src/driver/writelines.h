@@ -16,6 +16,12 @@ enum class WriteResult {
     kFailed,    // writing, flushing, closing or replacing failed; a regular file is as it was
 };
 
+// The message for a result: none, cantOpen or failed.
+inline const char *WriteMessage(WriteResult result, const char *cantOpen, const char *failed)
+{
+    return result == WriteResult::kWritten ? nullptr : result == WriteResult::kCantOpen ? cantOpen : failed;
+}
+
 // Longest line that a format call may write, without its line end.
 constexpr size_t kMaxWrittenLineLen = 4095;
 

@@ -15,13 +15,5 @@ const char *WriteCtags(const char *path, CtagList list)
             PrefetchCtagRef(CtagById(list.refs[i + kAhead].id), list.refs[i + kAhead].nameLen);
         return static_cast<size_t>(FormatCtag(CtagById(list.refs[i].id), out));
     };
-    switch (WriteLines(path, list.count, format)) {
-    case WriteResult::kWritten:
-        return nullptr;
-    case WriteResult::kCantOpen:
-        return kCantOpenTags;
-    case WriteResult::kFailed:
-        break;
-    }
-    return kErrorWritingTags;
+    return WriteMessage(WriteLines(path, list.count, format), kCantOpenTags, kErrorWritingTags);
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/growarray.h"
+
 int32_t rev;
 int32_t numNodes;
 int32_t numSymbols;
@@ -23,14 +25,8 @@ size_t objUsesCap;
 
 bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId)
 {
-    if (numObjUses == objUsesCap) {
-        size_t cap = objUsesCap ? 2 * objUsesCap : 1024;
-        auto *grown = static_cast<ObjUse *>(realloc(objUses, cap * sizeof(ObjUse)));
-        if (!grown)
-            return false;
-        objUses = grown;
-        objUsesCap = cap;
-    }
+    if (!GrowArray(&objUses, numObjUses, &objUsesCap))
+        return false;
     objUses[numObjUses++] = {nodeId, lineNo, symbolId};
     return true;
 }

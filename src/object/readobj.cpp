@@ -152,18 +152,26 @@ ExprRead ReadExpression(ObjStream *f, int32_t len, int32_t nodeId, int32_t lineN
     return SkipFileBytes(f, len - walked) ? ExprRead::kEnded : ExprRead::kRead;
 }
 
+// The fields of a patch or an assertion before its expression; returns
+// the expression's length.
+int32_t ReadRecordHead(ObjStream *f, int32_t *nodeId, int32_t *lineNo)
+{
+    *nodeId = ReadLong(f);
+    *lineNo = ReadLong(f);
+    for (int k = 0; k < 3; ++k)
+        ReadLong(f);  // offset, PC section, PC offset
+    ReadByte(f);      // type
+    return ReadLong(f);
+}
+
 const char *ReadPatches(ObjStream *f, Section &sect, bool readUses)
 {
     sect.numPatches = ReadLong(f);
     if (StreamEnded(f))
         return "End-of-file in patch data";
     for (int32_t p = 0; p < sect.numPatches; ++p) {
-        int32_t nodeId = ReadLong(f);
-        int32_t lineNo = ReadLong(f);
-        for (int k = 0; k < 3; ++k)
-            ReadLong(f);  // offset, PC section, PC offset
-        ReadByte(f);      // type
-        int32_t exprLen = ReadLong(f);
+        int32_t nodeId, lineNo;
+        int32_t exprLen = ReadRecordHead(f, &nodeId, &lineNo);
         if (StreamEnded(f))
             return "End-of-file in patch data";
         if (!readUses) {
@@ -238,12 +246,8 @@ const char *ReadAssertions(ObjStream *f)
     int32_t count = ReadLong(f);
     for (int32_t a = 0; a < count && !StreamEnded(f); ++a) {
         size_t before = numObjUses;
-        int32_t nodeId = ReadLong(f);
-        int32_t lineNo = ReadLong(f);
-        for (int k = 0; k < 3; ++k)
-            ReadLong(f);  // offset, PC section, PC offset
-        ReadByte(f);      // type
-        int32_t exprLen = ReadLong(f);
+        int32_t nodeId, lineNo;
+        int32_t exprLen = ReadRecordHead(f, &nodeId, &lineNo);
         if (StreamEnded(f) || exprLen < 0) {
             numObjUses = before;
             break;

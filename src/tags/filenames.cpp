@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/blocks.h"
+#include "common/growarray.h"
 #include "tags/ctag.h"
 #include "tags/hashes.h"
 #include "tags/hashindex.h"
@@ -34,14 +35,8 @@ const char *InternFileName(const char *name, size_t len, uint32_t *id)
     size_t slot = 0;
     if (FindInIndex(&byHash, hash, same, id, &slot))
         return nullptr;
-    if (numNames == namesCap) {
-        size_t cap = namesCap ? 2 * namesCap : 64;
-        auto *grown = static_cast<FileName *>(realloc(names, cap * sizeof(FileName)));
-        if (!grown)
-            return kOutOfMemory;
-        names = grown;
-        namesCap = cap;
-    }
+    if (!GrowArray(&names, numNames, &namesCap, 64))
+        return kOutOfMemory;
     auto *text = static_cast<char *>(CarveBytes(&texts, len));
     if (!text)
         return kOutOfMemory;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "common/growarray.h"
 #include "common/hints.h"
 #include "common/outofmemory.h"
 #include "tags/filenames.h"
@@ -133,14 +134,8 @@ const char *StoreUseName(const char *name, size_t len, UseName *stored)
     *stored = {{TextWord(copy, len, 0), TextWord(copy, len, 8)}, copy, static_cast<uint32_t>(len), 0};
     if (len > kHeadBytes) {
         // Numbered from 1; slot 0 stays unused.
-        if (numLongNames + 1 >= longNamesCap) {
-            size_t cap = longNamesCap ? 2 * longNamesCap : 1024;
-            auto *grown = static_cast<UseName *>(realloc(longNames, cap * sizeof(UseName)));
-            if (!grown)
-                return kOutOfMemory;
-            longNames = grown;
-            longNamesCap = cap;
-        }
+        if (!GrowArray(&longNames, numLongNames + 1, &longNamesCap))
+            return kOutOfMemory;
         stored->tail = static_cast<uint32_t>(++numLongNames);
         longNames[stored->tail] = *stored;
     }
@@ -149,14 +144,8 @@ const char *StoreUseName(const char *name, size_t len, UseName *stored)
 
 const char *AddUse(const UseName &name, uint32_t fileId, int32_t lineNo)
 {
-    if (numUses == listCap) {
-        size_t cap = listCap ? 2 * listCap : 1024;
-        auto *grown = static_cast<Use *>(realloc(list, cap * sizeof(Use)));
-        if (!grown)
-            return kOutOfMemory;
-        list = grown;
-        listCap = cap;
-    }
+    if (!GrowArray(&list, numUses, &listCap))
+        return kOutOfMemory;
     list[numUses++] = {name, fileId, lineNo};
     uses = list;
     return nullptr;
