@@ -28,6 +28,15 @@ int64_t RegularFileBytesLeft(FILE *f);
 // Moves f on by bytes (more than zero). False when the seek failed.
 bool SeekForward(FILE *f, int64_t bytes);
 
+// The modification time (in nanoseconds) and size of the regular file at
+// path, so that a reader can tell that it changed; false when it is
+// missing or not a regular file.
+bool FileStamp(const char *path, int64_t *mtime, int64_t *size);
+
+// Standard input and output carry bytes as they are (on Windows not in text
+// mode), for a protocol spoken over them.
+void UseBinaryStdio();
+
 // Reads the first n bytes of the file at path into head and sets *size to
 // its length, only when it is a regular file: a FIFO or a device is never
 // opened, since that could take bytes or a writer away from the real read.

@@ -47,6 +47,24 @@ bool SeekForward(FILE *f, int64_t bytes)
     return fseeko(f, static_cast<off_t>(bytes), SEEK_CUR) == 0;
 }
 
+bool FileStamp(const char *path, int64_t *mtime, int64_t *size)
+{
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+#if defined(__APPLE__)
+    *mtime = static_cast<int64_t>(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    *mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    *size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+void UseBinaryStdio()
+{
+}
+
 bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size)
 {
     struct stat st;

@@ -88,6 +88,25 @@ bool SeekForward(FILE *f, int64_t bytes)
     return _fseeki64(f, bytes, SEEK_CUR) == 0;
 }
 
+bool FileStamp(const char *path, int64_t *mtime, int64_t *size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // 100-nanosecond intervals.
+    *mtime = static_cast<int64_t>((uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime) * 100;
+    *size = static_cast<int64_t>((uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+    return true;
+}
+
+void UseBinaryStdio()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
 bool PeekRegularFile(const char *path, unsigned char *head, size_t n, int64_t *size)
 {
     std::wstring wide = Widen(path);

@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "platform/platform.h"
 #include "tags/ctagset.h"
+#include "tags/tagline.h"
 
 TagLineResult ReadTagLine(FILE *f, char *buffer, int32_t *len)
 {
@@ -36,26 +37,15 @@ TagLineResult ReadTagLine(FILE *f, char *buffer, int32_t *len)
 
 namespace {
 
-// Index of the first tab at or after i, or len.
-int32_t FieldEnd(const char *line, int32_t i, int32_t len)
-{
-    while (i < len && line[i] != '\t')
-        ++i;
-    return i;
-}
-
 // Checks the first three fields of a line; sets *nameLen.
 const char *CheckTagLine(const char *line, int32_t len, int32_t *nameLen)
 {
-    *nameLen = FieldEnd(line, 0, len);
-    if (!AllInRange(line, static_cast<size_t>(*nameLen), kFirstPrintable, kLastPrintable))
+    const TagFieldSpans f = SplitTagFields(line, len);
+    *nameLen = f.nameLen;
+    if (!AllInRange(line, static_cast<size_t>(f.nameLen), kFirstPrintable, kLastPrintable))
         return "Read invalid tag line";
-    int32_t fileStart = *nameLen < len ? *nameLen + 1 : len;
-    int32_t fileEnd = FieldEnd(line, fileStart, len);
-    int32_t addrStart = fileEnd < len ? fileEnd + 1 : len;
-    int32_t addrEnd = FieldEnd(line, addrStart, len);
     // What follows a third tab is not examined.
-    if (*nameLen == 0 || fileEnd == fileStart || addrEnd == addrStart)
+    if (f.nameLen == 0 || f.fileEnd == f.fileStart || f.addrEnd == f.addrStart)
         return "Read invalid tag line";
     return nullptr;
 }

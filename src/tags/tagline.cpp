@@ -110,6 +110,29 @@ int32_t FormatCtag(const Ctag *tag, char *out)
     return FormatFieldsLine(CtagText(tag), tag->nameLen, tag->fileId, tag->lineNo, tag->kind, out);
 }
 
+namespace {
+
+// Index of the first tab at or after i, or len.
+int32_t FieldEnd(const char *line, int32_t i, int32_t len)
+{
+    while (i < len && line[i] != '\t')
+        ++i;
+    return i;
+}
+
+}  // namespace
+
+TagFieldSpans SplitTagFields(const char *line, int32_t len)
+{
+    TagFieldSpans f;
+    f.nameLen = FieldEnd(line, 0, len);
+    f.fileStart = f.nameLen < len ? f.nameLen + 1 : len;
+    f.fileEnd = FieldEnd(line, f.fileStart, len);
+    f.addrStart = f.fileEnd < len ? f.fileEnd + 1 : len;
+    f.addrEnd = FieldEnd(line, f.addrStart, len);
+    return f;
+}
+
 bool ParseCtagFields(const char *line, size_t len, size_t nameLen, CtagFields *fields, const char **file,
                      size_t *fileLen)
 {

@@ -49,6 +49,17 @@ int32_t FormatFieldsLine(const char *name, size_t nameLen, uint32_t fileId, int3
 // out, which has room for kMaxCtagLineLen bytes, and returns its length.
 int32_t FormatCtag(const Ctag *tag, char *out);
 
+// The first three fields of any tags file's line, as their offsets in it:
+// the name (before the first tab), the file (to the second) and the
+// address (to the third, or the line's end); what follows a third tab is
+// the rest, not examined here. A field that is missing is empty.
+struct TagFieldSpans {
+    int32_t nameLen;
+    int32_t fileStart, fileEnd;
+    int32_t addrStart, addrEnd;
+};
+TagFieldSpans SplitTagFields(const char *line, int32_t len);
+
 // Whether the line (len bytes, its name the first nameLen) has exactly the
 // form a symbol's line is written in: then *fields holds its name, line
 // number and kind (not its file id or bucket), and *file and *fileLen its

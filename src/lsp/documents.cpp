@@ -1,0 +1,94 @@
+#include "lsp/documents.h"
+
+#include <map>
+
+#include "lsp/uri.h"
+
+namespace {
+
+std::map<std::string, Document> documents;
+
+// The bytes of the UTF-8 sequence that begins with byte c (1 for a byte
+// that begins none, which counts as one character).
+size_t SequenceBytes(unsigned char c)
+{
+    return c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+}  // namespace
+
+std::vector<size_t> LineStarts(const std::string &text)
+{
+    std::vector<size_t> starts = {0};
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            starts.push_back(i + 1);
+    return starts;
+}
+
+void SetDocument(const std::string &uri, std::string text)
+{
+    Document &doc = documents[uri];
+    const std::string path = PathFromUri(uri);
+    doc.path = path.empty() ? "" : NormalPath(path);
+    doc.text = std::move(text);
+    doc.lineStarts = LineStarts(doc.text);
+}
+
+void CloseDocument(const std::string &uri)
+{
+    documents.erase(uri);
+}
+
+const Document *FindDocument(const std::string &uri)
+{
+    auto at = documents.find(uri);
+    return at == documents.end() ? nullptr : &at->second;
+}
+
+void ClearDocuments()
+{
+    documents.clear();
+}
+
+std::string_view LineText(const Document &doc, size_t line)
+{
+    if (line >= doc.lineStarts.size())
+        return {};
+    size_t start = doc.lineStarts[line];
+    size_t end = line + 1 < doc.lineStarts.size() ? doc.lineStarts[line + 1] - 1 : doc.text.size();
+    if (end > start && doc.text[end - 1] == '\r')
+        --end;
+    return std::string_view(doc.text).substr(start, end - start);
+}
+
+bool ByteColumn(std::string_view line, uint32_t character, bool utf8, size_t *column)
+{
+    if (utf8) {
+        *column = character;
+        return character <= line.size();
+    }
+    size_t at = 0;
+    uint32_t units = 0;
+    while (units < character && at < line.size()) {
+        size_t n = SequenceBytes(static_cast<unsigned char>(line[at]));
+        // Outside the Basic Multilingual Plane: two UTF-16 units.
+        units += n == 4 ? 2 : 1;
+        at += n;
+    }
+    *column = at < line.size() ? at : line.size();
+    return units >= character;
+}
+
+uint32_t CharacterOf(std::string_view line, size_t column, bool utf8)
+{
+    if (utf8)
+        return static_cast<uint32_t>(column);
+    uint32_t units = 0;
+    for (size_t at = 0; at < column && at < line.size();) {
+        size_t n = SequenceBytes(static_cast<unsigned char>(line[at]));
+        units += n == 4 ? 2 : 1;
+        at += n;
+    }
+    return units;
+}

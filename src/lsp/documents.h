@@ -1,0 +1,38 @@
+// The documents that the client has open, with the text it sent (full
+// sync): scopes and the names under the cursor come from there, not from
+// the disk. Positions are in UTF-16 code units, or in bytes when the
+// client and server agreed on UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Document {
+    std::string path;  // normal, "" for a URI that is not a file
+    std::string text;
+    std::vector<size_t> lineStarts;
+};
+
+// Sets the text of the document at uri (opened or changed).
+void SetDocument(const std::string &uri, std::string text);
+void CloseDocument(const std::string &uri);
+// The open document at uri, or none.
+const Document *FindDocument(const std::string &uri);
+// Every open document is forgotten.
+void ClearDocuments();
+
+// The text of a document's line (from 0), without its line end.
+std::string_view LineText(const Document &doc, size_t line);
+
+// Splits text into lines as a document holds them.
+std::vector<size_t> LineStarts(const std::string &text);
+
+// The byte offset in line of a position's character; false when it lies
+// beyond the line's end.
+bool ByteColumn(std::string_view line, uint32_t character, bool utf8, size_t *column);
+
+// The position's character of a byte offset in line.
+uint32_t CharacterOf(std::string_view line, size_t column, bool utf8);

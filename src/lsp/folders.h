@@ -1,0 +1,44 @@
+// The workspace folders and, for each, its tags file and uses file, read
+// when first needed and again whenever their time or size changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lsp/tagindex.h"
+
+struct WatchedFile {
+    std::string path;        // where it is looked for
+    bool present = false;    // read and held in index
+    int64_t mtime = -1, size = -1;
+    TagIndex index;
+    std::string said;        // what was last logged of it
+};
+
+struct Folder {
+    std::string uri;
+    std::string path;  // normal
+    WatchedFile tags, uses;
+};
+
+// Says something to the client's log (window/logMessage): type 1 error,
+// 2 warning, 3 info.
+using LogFunction = void (*)(int type, const std::string &message);
+
+extern std::vector<Folder> folders;
+
+// The settings, relative to each folder: "" for the defaults (tags at the
+// folder's root, uses beside the tags file).
+void SetFileSettings(const std::string &tagsFile, const std::string &usesFile);
+
+// Replaces the folders (URIs that are not files are left out).
+void SetFolders(const std::vector<std::string> &uris);
+
+// Reads each file of folder again if it changed since it was read (and
+// logs once when one is missing or cannot be read).
+void RefreshFolder(Folder *folder, LogFunction log);
+
+// The folders whose files serve a document at path: the innermost one that
+// holds it, else every folder. Each is refreshed first.
+std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log);

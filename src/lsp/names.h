@@ -1,0 +1,37 @@
+// RGBDS names in source text, and the names a reference stands for, with
+// the rules of the other editors' plugins: names are whole (Copy#2,
+// Read@HL, Main.loop), and a local .name is Scope.name, Scope being the
+// nearest Name: or Name:: at or above it (Name.local: opens no scope).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/documents.h"
+#include "lsp/tagindex.h"
+
+// Whether c may stand in an RGBDS name.
+bool IsNameChar(char c);
+
+// The whole name at byte column of line (the name the column is in, or
+// the one that ends just before it), as [*start, *end); false for none.
+bool NameAt(std::string_view line, size_t column, size_t *start, size_t *end);
+
+// A local reference: a dot and a name without another dot.
+bool IsLocalReference(const std::string &name);
+
+// The global label that line defines, or "".
+std::string GlobalLabelOf(std::string_view line);
+
+// The global label in force at line (from 0) of doc, or "".
+std::string ScopeAt(const Document &doc, size_t line);
+
+// The names of tags (and with uses, of the uses file) that a reference to
+// name under scope stands for. For definitions (no uses): name itself when
+// tags has it; a local .name is Scope.name when tags has it, else every
+// other Scope.name. For uses: a name stands for itself, and the uses file
+// knows names too.
+std::vector<std::string> ResolveName(const TagIndex &tags, const TagIndex *uses, const std::string &name,
+                                     const std::string &scope);

@@ -1,0 +1,30 @@
+#include "lsp/protocol.h"
+
+#include "lsp/uri.h"
+
+bool ReadTextPosition(const Json &params, TextPosition *at)
+{
+    const Json *doc = Member(params, "textDocument");
+    const Json *pos = Member(params, "position");
+    if (!doc || !pos)
+        return false;
+    const Json *line = Member(*pos, "line");
+    const Json *character = Member(*pos, "character");
+    if (!line || !character || !line->is_number_unsigned() || !character->is_number_unsigned())
+        return false;
+    at->uri = StringMember(*doc, "uri");
+    at->line = static_cast<uint32_t>(std::min<uint64_t>(line->get<uint64_t>(), UINT32_MAX));
+    at->character = static_cast<uint32_t>(std::min<uint64_t>(character->get<uint64_t>(), UINT32_MAX));
+    return !at->uri.empty();
+}
+
+Json LocationAt(const std::string &path, int32_t line)
+{
+    Json position = {{"line", line > 0 ? line - 1 : 0}, {"character", 0}};
+    return {{"uri", UriFromPath(path)}, {"range", {{"start", position}, {"end", position}}}};
+}
+
+std::string Serialise(const Json &json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}

@@ -1,0 +1,65 @@
+// What the server's handlers share: the JSON type, reading the members of
+// a message without exceptions, and the shapes of the protocol's answers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+
+// JSON-RPC and LSP error codes.
+enum ErrorCode : int {
+    kParseError = -32700,
+    kInvalidRequest = -32600,
+    kMethodNotFound = -32601,
+    kInvalidParams = -32602,
+    kInternalError = -32603,
+    kServerNotInitialized = -32002,
+};
+
+// A handler's answer: a result, or an error with its code and message.
+struct Reply {
+    Json result;
+    int code = 0;  // 0: no error
+    std::string message;
+};
+
+inline Reply ErrorReply(int code, std::string message)
+{
+    Reply r;
+    r.code = code;
+    r.message = std::move(message);
+    return r;
+}
+
+// The member key of an object, or none (also when json is no object).
+inline const Json *Member(const Json &json, const char *key)
+{
+    if (!json.is_object())
+        return nullptr;
+    auto at = json.find(key);
+    return at == json.end() ? nullptr : &*at;
+}
+
+// The string member key, or "".
+inline std::string StringMember(const Json &json, const char *key)
+{
+    const Json *m = Member(json, key);
+    return m && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+// A position's document, line and character, from a request's params.
+struct TextPosition {
+    std::string uri;
+    uint32_t line = 0;
+    uint32_t character = 0;
+};
+bool ReadTextPosition(const Json &params, TextPosition *at);
+
+// A Location at line (from 1) of the file at path.
+Json LocationAt(const std::string &path, int32_t line);
+
+// The text as JSON serialises it, invalid UTF-8 replaced.
+std::string Serialise(const Json &json);

@@ -1,0 +1,413 @@
+#include "lsp/requests.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "lsp/documents.h"
+#include "lsp/names.h"
+#include "lsp/uri.h"
+#include "platform/platform.h"
+
+bool positionsInUtf8 = false;
+
+namespace {
+
+// A document's text: the client's, for an open one, else the file's.
+struct Source {
+    Document doc;
+    bool found = false;
+};
+
+Source SourceOf(const std::string &uri)
+{
+    Source s;
+    if (const Document *open = FindDocument(uri)) {
+        s.doc = *open;
+        s.found = true;
+        return s;
+    }
+    std::string path = PathFromUri(uri);
+    if (path.empty())
+        return s;
+    FILE *f = OpenForReading(path.c_str());
+    if (!f)
+        return s;
+    char chunk[1 << 16];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
+        s.doc.text.append(chunk, got);
+    fclose(f);
+    s.doc.path = NormalPath(path);
+    s.doc.lineStarts = LineStarts(s.doc.text);
+    s.found = true;
+    return s;
+}
+
+// The text of the file at path, from its open document when there is one.
+std::string FileText(const std::string &path)
+{
+    Source s = SourceOf(UriFromPath(path));
+    return s.doc.text;
+}
+
+// The name at a request's position, with its line and byte range.
+struct NameAtPosition {
+    Source source;
+    std::string name;
+    std::string scope;
+    uint32_t line = 0;
+    size_t start = 0, end = 0;
+};
+
+bool FindName(const Json &params, NameAtPosition *at)
+{
+    TextPosition pos;
+    if (!ReadTextPosition(params, &pos))
+        return false;
+    at->source = SourceOf(pos.uri);
+    const Document &doc = at->source.doc;
+    if (!at->source.found || pos.line >= doc.lineStarts.size())
+        return false;
+    std::string_view line = LineText(doc, pos.line);
+    size_t column;
+    if (!ByteColumn(line, pos.character, positionsInUtf8, &column) || !NameAt(line, column, &at->start, &at->end))
+        return false;
+    at->name = std::string(line.substr(at->start, at->end - at->start));
+    at->line = pos.line;
+    if (IsLocalReference(at->name))
+        at->scope = ScopeAt(doc, pos.line);
+    return true;
+}
+
+Json RangeOf(const NameAtPosition &at)
+{
+    std::string_view line = LineText(at.source.doc, at.line);
+    return {{"start", {{"line", at.line}, {"character", CharacterOf(line, at.start, positionsInUtf8)}}},
+            {"end", {{"line", at.line}, {"character", CharacterOf(line, at.end, positionsInUtf8)}}}};
+}
+
+// A definition (or use) of a name, in the folder whose file holds it.
+struct Found {
+    const TagIndex *index;
+    const TagDef *def;
+};
+
+int32_t LineOf(const Found &f)
+{
+    return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(f.index->files[f.def->file]));
+}
+
+std::vector<Found> Definitions(const NameAtPosition &at, LogFunction log)
+{
+    std::vector<Found> found;
+    for (Folder *folder : FoldersFor(at.source.doc.path, log)) {
+        const TagIndex &tags = folder->tags.index;
+        for (const std::string &name : ResolveName(tags, nullptr, at.name, at.scope))
+            if (const auto *defs = DefsOfName(tags, name))
+                for (uint32_t d : *defs)
+                    found.push_back({&tags, &tags.defs[d]});
+    }
+    return found;
+}
+
+// The uses of the name at, and whether any folder has a uses file.
+std::vector<Found> Uses(const NameAtPosition &at, LogFunction log, bool *haveUses)
+{
+    std::vector<Found> found;
+    *haveUses = false;
+    for (Folder *folder : FoldersFor(at.source.doc.path, log)) {
+        if (!folder->uses.present)
+            continue;
+        *haveUses = true;
+        const TagIndex &uses = folder->uses.index;
+        for (const std::string &name : ResolveName(folder->tags.index, &uses, at.name, at.scope))
+            if (const auto *defs = DefsOfName(uses, name))
+                for (uint32_t d : *defs)
+                    found.push_back({&uses, &uses.defs[d]});
+    }
+    return found;
+}
+
+Json Locations(const std::vector<Found> &found)
+{
+    Json list = Json::array();
+    for (const Found &f : found)
+        list.push_back(LocationAt(f.index->files[f.def->file], LineOf(f)));
+    return list;
+}
+
+const char *KindText(char kind)
+{
+    switch (kind) {
+    case 'f':
+        return "label in ROM";
+    case 'v':
+        return "variable";
+    case 'd':
+        return "constant";
+    default:
+        return "tag";
+    }
+}
+
+// SymbolKind: Function, Variable, Constant; Field for other lines.
+int SymbolKindOf(char kind)
+{
+    return kind == 'f' ? 12 : kind == 'v' ? 13 : kind == 'd' ? 14 : 8;
+}
+
+// CompletionItemKind: Function, Variable, Constant; Text for other lines.
+int CompletionKindOf(char kind)
+{
+    return kind == 'f' ? 3 : kind == 'v' ? 6 : kind == 'd' ? 21 : 1;
+}
+
+// Markdown that shows text as code, whatever backticks it holds.
+std::string CodeSpan(const std::string &text)
+{
+    size_t run = 0, longest = 0;
+    for (char c : text) {
+        run = c == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string fence(longest + 1, '`');
+    return fence + " " + text + " " + fence;
+}
+
+// The definition's line and the comment lines directly above it.
+std::string SourceLines(const std::string &path, int32_t line)
+{
+    std::string text = FileText(path);
+    std::vector<size_t> starts = LineStarts(text);
+    if (line < 1 || static_cast<size_t>(line) > starts.size())
+        return "";
+    Document doc{path, text, starts};
+    auto isComment = [&](size_t l) {
+        std::string_view t = LineText(doc, l);
+        size_t i = t.find_first_not_of(" \t");
+        return i != std::string_view::npos && t[i] == ';';
+    };
+    size_t first = static_cast<size_t>(line - 1);
+    while (first > 0 && isComment(first - 1))
+        --first;
+    std::string out;
+    for (size_t l = first; l < static_cast<size_t>(line); ++l)
+        out += std::string(LineText(doc, l)) + (l + 1 < static_cast<size_t>(line) ? "\n" : "");
+    return out;
+}
+
+}  // namespace
+
+Reply Definition(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = Json::array();
+    if (FindName(params, &at))
+        r.result = Locations(Definitions(at, log));
+    return r;
+}
+
+Reply References(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = Json::array();
+    if (!FindName(params, &at))
+        return r;
+    bool haveUses;
+    std::vector<Found> found = Uses(at, log, &haveUses);
+    const Json *context = Member(params, "context");
+    const Json *withDecl = context ? Member(*context, "includeDeclaration") : nullptr;
+    if (withDecl && withDecl->is_boolean() && withDecl->get<bool>()) {
+        std::vector<Found> defs = Definitions(at, log);
+        found.insert(found.begin(), defs.begin(), defs.end());
+    }
+    r.result = Locations(found);
+    return r;
+}
+
+Reply Hover(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = nullptr;
+    if (!FindName(params, &at))
+        return r;
+    std::vector<Found> defs = Definitions(at, log);
+    if (defs.empty())
+        return r;
+    std::string md;
+    for (size_t i = 0; i < defs.size() && i < kMaxHoverDefinitions; ++i) {
+        const Found &f = defs[i];
+        md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(f.index->names[f.def->name]) +
+              " at " + CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(f)));
+    }
+    if (defs.size() > kMaxHoverDefinitions)
+        md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
+    bool haveUses;
+    const size_t uses = Uses(at, log, &haveUses).size();
+    if (haveUses)
+        md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
+                                                                                : std::to_string(uses) + " uses");
+    const std::string source = SourceLines(defs[0].index->files[defs[0].def->file], LineOf(defs[0]));
+    if (!source.empty())
+        md += "\n\n```rgbds\n" + source + "\n```";
+    r.result = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", RangeOf(at)}};
+    return r;
+}
+
+Reply WorkspaceSymbols(const Json &params, LogFunction log)
+{
+    std::string query = StringMember(params, "query");
+    for (char &c : query)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    Reply r;
+    r.result = Json::array();
+    for (Folder &folder : folders) {
+        RefreshFolder(&folder, log);
+        const TagIndex &tags = folder.tags.index;
+        for (uint32_t id : tags.sorted) {
+            if (tags.lower[id].find(query) == std::string::npos)
+                continue;
+            for (uint32_t d : tags.defsOfName[id]) {
+                if (r.result.size() >= kMaxWorkspaceSymbols)
+                    return r;
+                const Found f{&tags, &tags.defs[d]};
+                r.result.push_back({{"name", tags.names[id]},
+                                    {"kind", SymbolKindOf(f.def->kind)},
+                                    {"location", LocationAt(tags.files[f.def->file], LineOf(f))}});
+            }
+        }
+    }
+    return r;
+}
+
+Reply DocumentSymbols(const Json &params, LogFunction log)
+{
+    Reply r;
+    r.result = Json::array();
+    const Json *docParam = Member(params, "textDocument");
+    Source source = SourceOf(docParam ? StringMember(*docParam, "uri") : "");
+    if (!source.found || source.doc.path.empty())
+        return r;
+    const Document &doc = source.doc;
+    struct Entry {
+        std::string name;
+        char kind;
+        int32_t line;
+    };
+    std::vector<Entry> entries;
+    for (Folder *folder : FoldersFor(doc.path, log)) {
+        const TagIndex &tags = folder->tags.index;
+        auto file = tags.fileIds.find(doc.path);
+        if (file == tags.fileIds.end())
+            continue;
+        for (uint32_t d : tags.defsOfFile[file->second]) {
+            const TagDef &def = tags.defs[d];
+            entries.push_back({tags.names[def.name], def.kind, def.line > 0 ? def.line : DefLine(tags, def, doc.text)});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.line < b.line; });
+    auto symbolOf = [&](const std::string &name, const Entry &e) {
+        const auto line = static_cast<uint32_t>(std::min<size_t>(e.line - 1, doc.lineStarts.size() - 1));
+        Json range = {{"start", {{"line", line}, {"character", 0}}},
+                      {"end", {{"line", line}, {"character", CharacterOf(LineText(doc, line), LineText(doc, line).size(), positionsInUtf8)}}}};
+        return Json{{"name", name}, {"kind", SymbolKindOf(e.kind)}, {"detail", KindText(e.kind)},
+                    {"range", range}, {"selectionRange", range}, {"children", Json::array()}};
+    };
+    // Global labels, constants and variables at the top; Scope.local under
+    // Scope when the file defines it.
+    std::vector<size_t> topOf;  // index in the result, by entry
+    std::unordered_map<std::string, size_t> globals;
+    for (const Entry &e : entries) {
+        if (e.name.find('.') != std::string::npos)
+            continue;
+        globals.emplace(e.name, r.result.size());
+        r.result.push_back(symbolOf(e.name, e));
+    }
+    for (const Entry &e : entries) {
+        size_t dot = e.name.find('.');
+        if (dot == std::string::npos)
+            continue;
+        auto parent = globals.find(e.name.substr(0, dot));
+        if (parent == globals.end()) {
+            r.result.push_back(symbolOf(e.name, e));
+            continue;
+        }
+        Json &p = r.result[parent->second];
+        Json child = symbolOf(e.name.substr(dot), e);
+        if (child["range"]["end"]["line"].get<uint32_t>() > p["range"]["end"]["line"].get<uint32_t>())
+            p["range"]["end"] = child["range"]["end"];
+        p["children"].push_back(std::move(child));
+    }
+    std::stable_sort(r.result.begin(), r.result.end(), [](const Json &a, const Json &b) {
+        return a["range"]["start"]["line"].get<uint32_t>() < b["range"]["start"]["line"].get<uint32_t>();
+    });
+    return r;
+}
+
+Reply Completion(const Json &params, LogFunction log)
+{
+    Reply r;
+    r.result = {{"isIncomplete", false}, {"items", Json::array()}};
+    TextPosition pos;
+    if (!ReadTextPosition(params, &pos))
+        return r;
+    Source source = SourceOf(pos.uri);
+    const Document &doc = source.doc;
+    if (!source.found || pos.line >= doc.lineStarts.size())
+        return r;
+    std::string_view line = LineText(doc, pos.line);
+    size_t column;
+    if (!ByteColumn(line, pos.character, positionsInUtf8, &column))
+        return r;
+    size_t start = column;
+    while (start > 0 && IsNameChar(line[start - 1]))
+        --start;
+    const std::string typed(line.substr(start, column - start));
+    // After a dot that opens the name: the local labels of the scope.
+    std::string prefix = typed, shownFrom;
+    if (IsLocalReference(typed) || typed == ".") {
+        std::string scope = ScopeAt(doc, pos.line);
+        if (scope.empty())
+            return r;
+        prefix = scope + typed;
+        shownFrom = scope;
+    }
+    if (prefix.empty())
+        return r;
+    Json edit = {{"start", {{"line", pos.line}, {"character", CharacterOf(line, start, positionsInUtf8)}}},
+                 {"end", {{"line", pos.line}, {"character", pos.character}}}};
+    Json &items = r.result["items"];
+    std::unordered_map<std::string, bool> seen;
+    for (Folder *folder : FoldersFor(doc.path, log)) {
+        const TagIndex &tags = folder->tags.index;
+        auto first = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), prefix,
+                                      [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
+        for (auto it = first; it != tags.sorted.end(); ++it) {
+            const std::string &name = tags.names[*it];
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                break;
+            // A local part only, for the locals of the scope.
+            if (!shownFrom.empty() && name.find('.', shownFrom.size() + 1) != std::string::npos)
+                continue;
+            const std::string label = name.substr(shownFrom.size());
+            if (!seen.emplace(label, true).second)
+                continue;
+            if (items.size() >= kMaxCompletions) {
+                r.result["isIncomplete"] = true;
+                return r;
+            }
+            const Found f{&tags, &tags.defs[tags.defsOfName[*it][0]]};
+            items.push_back({{"label", label},
+                             {"kind", CompletionKindOf(f.def->kind)},
+                             {"detail", std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
+                                            std::to_string(LineOf(f))},
+                             {"textEdit", {{"range", edit}, {"newText", label}}}});
+        }
+    }
+    return r;
+}

@@ -1,0 +1,23 @@
+// The requests that answer from the tags and uses files. Each takes the
+// request's params and gives its result; a position outside the document
+// gives an empty result.
+#pragma once
+
+#include "lsp/folders.h"
+#include "lsp/protocol.h"
+
+// How positions count characters, as agreed at initialize.
+extern bool positionsInUtf8;
+
+Reply Definition(const Json &params, LogFunction log);
+Reply References(const Json &params, LogFunction log);
+Reply Hover(const Json &params, LogFunction log);
+Reply WorkspaceSymbols(const Json &params, LogFunction log);
+Reply DocumentSymbols(const Json &params, LogFunction log);
+Reply Completion(const Json &params, LogFunction log);
+
+// At most this many results of Go to Symbol in Workspace, of completion,
+// and definitions shown in a hover.
+constexpr size_t kMaxWorkspaceSymbols = 500;
+constexpr size_t kMaxCompletions = 200;
+constexpr size_t kMaxHoverDefinitions = 5;

@@ -1,0 +1,164 @@
+#include "lsp/tagindex.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lsp/uri.h"
+#include "platform/platform.h"
+#include "tags/appendctags.h"
+#include "tags/tagline.h"
+
+namespace {
+
+uint32_t IdOf(std::unordered_map<std::string, uint32_t> *ids, std::vector<std::string> *texts,
+              const std::string &text, bool *added)
+{
+    auto [at, isNew] = ids->emplace(text, static_cast<uint32_t>(texts->size()));
+    *added = isNew;
+    if (isNew)
+        texts->push_back(text);
+    return at->second;
+}
+
+// The pattern of a search address, from its delimiter on: up to the same
+// delimiter not escaped by a backslash, without either.
+std::string SearchPattern(const char *address, size_t len)
+{
+    const char delim = address[0];
+    size_t i = 1;
+    while (i < len && address[i] != delim)
+        i += address[i] == '\\' ? 2 : 1;
+    return std::string(address + 1, std::min(i, len) - 1);
+}
+
+// Adds one line, split by the tags file's own field reader.
+void AddLine(TagIndex *index, const std::string &folder, const char *line, int32_t len)
+{
+    const TagFieldSpans f = SplitTagFields(line, len);
+    if (f.nameLen == 0 || f.fileEnd == f.fileStart || f.addrEnd == f.addrStart)
+        return;
+    const std::string name(line, static_cast<size_t>(f.nameLen));
+    if (name.compare(0, 6, "!_TAG_") == 0)
+        return;
+    TagDef def{};
+    const char *address = line + f.addrStart;
+    const auto addrLen = static_cast<size_t>(f.addrEnd - f.addrStart);
+    if (address[0] >= '0' && address[0] <= '9') {
+        int64_t n = 0;
+        for (size_t i = 0; i < addrLen && address[i] >= '0' && address[i] <= '9' && n < INT32_MAX; ++i)
+            n = n * 10 + (address[i] - '0');
+        def.line = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), 1));
+    } else if (address[0] == '/' || address[0] == '?') {
+        def.pattern = static_cast<uint32_t>(index->patterns.size());
+        index->patterns.push_back(SearchPattern(address, static_cast<size_t>(len - f.addrStart)));
+    } else {
+        return;
+    }
+    // The kind is the field after ;" and a tab.
+    const char *end = line + len;
+    const char *mark = std::search(address, end, ";\"\t", ";\"\t" + 3);
+    def.kind = mark + 3 < end ? mark[3] : 0;
+    bool added;
+    def.name = IdOf(&index->nameIds, &index->names, name, &added);
+    if (added) {
+        index->defsOfName.emplace_back();
+        size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos && dot + 1 < name.size())
+            index->locals[name.substr(dot)].push_back(def.name);
+    }
+    const std::string file(line + f.fileStart, static_cast<size_t>(f.fileEnd - f.fileStart));
+    def.file = IdOf(&index->fileIds, &index->files, NormalPath(JoinPath(folder, file)), &added);
+    if (added) {
+        index->defsOfFile.emplace_back();
+        index->fileNames.push_back(file);
+    }
+    const auto id = static_cast<uint32_t>(index->defs.size());
+    index->defs.push_back(def);
+    index->defsOfName[def.name].push_back(id);
+    index->defsOfFile[def.file].push_back(id);
+}
+
+}  // namespace
+
+bool LoadTagIndex(const std::string &path, TagIndex *index)
+{
+    *index = TagIndex{};
+    FILE *f = OpenForReading(path.c_str());
+    if (!f)
+        return false;
+    const std::string folder = FolderOf(NormalPath(path));
+    static char line[kMaxTagLineLen + 1];
+    int32_t len;
+    for (;;) {
+        TagLineResult r = ReadTagLine(f, line, &len);
+        if (r == kTagEnd)
+            break;
+        if (r == kTagFailure) {
+            // A line too long for a tag line is passed over up to its end,
+            // and so is a last line without its line end (a file being
+            // written by another tool).
+            int c;
+            while ((c = getc(f)) != EOF && c != '\n') {
+            }
+            if (c == EOF)
+                break;
+            continue;
+        }
+        AddLine(index, folder, line, len);
+    }
+    const bool ok = !ferror(f);
+    fclose(f);
+    index->sorted.resize(index->names.size());
+    index->lower.resize(index->names.size());
+    for (uint32_t i = 0; i < index->names.size(); ++i) {
+        index->sorted[i] = i;
+        std::string &l = index->lower[i] = index->names[i];
+        for (char &c : l)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+    }
+    std::sort(index->sorted.begin(), index->sorted.end(),
+              [index](uint32_t a, uint32_t b) { return index->names[a] < index->names[b]; });
+    if (!ok)
+        *index = TagIndex{};
+    return ok;
+}
+
+const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name)
+{
+    auto at = index.nameIds.find(name);
+    return at == index.nameIds.end() ? nullptr : &index.defsOfName[at->second];
+}
+
+int32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text)
+{
+    if (def.line > 0)
+        return def.line;
+    const std::string &pattern = index.patterns[def.pattern];
+    const bool start = !pattern.empty() && pattern[0] == '^';
+    const bool end = pattern.size() >= 1 && pattern.back() == '$' &&
+                     (pattern.size() < 2 || pattern[pattern.size() - 2] != '\\');
+    std::string body;
+    for (size_t i = start ? 1 : 0; i < pattern.size() - (end ? 1 : 0); ++i) {
+        if (pattern[i] == '\\' && i + 1 < pattern.size() - (end ? 1 : 0))
+            ++i;
+        body.push_back(pattern[i]);
+    }
+    int32_t lineNo = 1;
+    for (size_t at = 0; at <= text.size(); ++lineNo) {
+        size_t stop = text.find('\n', at);
+        if (stop == std::string::npos)
+            stop = text.size();
+        std::string line = text.substr(at, stop - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        bool found = start && end ? line == body
+                     : start      ? line.compare(0, body.size(), body) == 0
+                     : end        ? line.size() >= body.size() && line.compare(line.size() - body.size(), body.size(), body) == 0
+                                  : line.find(body) != std::string::npos;
+        if (found)
+            return lineNo;
+        at = stop + 1;
+    }
+    return 1;
+}
