@@ -15,27 +15,32 @@ namespace {
 uint32_t fileIdOfNode[kMaxTableEntries];
 
 // The stored name of each symbol of the object that a use has named, made
-// once per object: symbolStamp[i] == objectStamp once symbol i's is known.
-UseName nameOfSymbol[kMaxTableEntries];
-uint32_t symbolStamp[kMaxTableEntries];
+// once per object: known[i].stamp == objectStamp once symbol i's is known.
+constexpr uint32_t kUnsoundName = UINT32_MAX;
+struct Known {
+    uint32_t stamp;
+    uint32_t copy;
+};
+Known known[kMaxTableEntries];
 uint32_t objectStamp;
 
-// The stored name of symbol i, none (text null) for a name that a defined
+// The stored name of symbol i, or kUnsoundName for a name that a defined
 // symbol could not have (the reader checked the names of defined symbols,
 // not of imported ones).
-const char *NameOf(int32_t i, const UseName **name)
+const char *NameOf(int32_t i, uint32_t *copy)
 {
-    *name = &nameOfSymbol[i];
-    if (symbolStamp[i] == objectStamp)
-        return nullptr;
-    const Symbol &sym = symbols[i];
-    const auto len = static_cast<size_t>(sym.nameLen);
-    nameOfSymbol[i].text = nullptr;
-    if (sym.type != kSymImport || !CheckIdentifier(sym.name, len)) {
-        if (const char *err = StoreUseName(sym.name, len, &nameOfSymbol[i]))
-            return err;
+    Known &k = known[i];
+    if (k.stamp != objectStamp) {
+        const Symbol &sym = symbols[i];
+        const auto len = static_cast<size_t>(sym.nameLen);
+        k.copy = kUnsoundName;
+        if (sym.type != kSymImport || !CheckIdentifier(sym.name, len)) {
+            if (const char *err = StoreUseName(sym.name, len, &k.copy))
+                return err;
+        }
+        k.stamp = objectStamp;
     }
-    symbolStamp[i] = objectStamp;
+    *copy = k.copy;
     return nullptr;
 }
 
@@ -62,7 +67,7 @@ const char *CreateUses(bool sitesFound)
     if (!sitesFound)
         FindNodeSites();
     if (++objectStamp == 0) {
-        memset(symbolStamp, 0, sizeof symbolStamp);
+        memset(known, 0, sizeof known);
         objectStamp = 1;
     }
     for (size_t i = 0; i < numObjUses; ++i) {
@@ -75,12 +80,12 @@ const char *CreateUses(bool sitesFound)
         int32_t lineNo = site.callLine >= 0 ? site.callLine : use.lineNo;
         if (lineNo < 0)
             continue;
-        const UseName *name;
-        if (const char *err = NameOf(use.symbolId, &name))
+        uint32_t copy;
+        if (const char *err = NameOf(use.symbolId, &copy))
             return err;
-        if (!name->text)
+        if (copy == kUnsoundName)
             continue;
-        if (const char *err = AddUse(*name, fileIdOfNode[site.fileNode], lineNo))
+        if (const char *err = AddUse(copy, fileIdOfNode[site.fileNode], lineNo))
             return err;
     }
     return nullptr;

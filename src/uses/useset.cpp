@@ -5,29 +5,41 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/blocks.h"
 #include "common/bytes.h"
 #include "common/growarray.h"
 #include "common/hints.h"
 #include "common/outofmemory.h"
 #include "tags/filenames.h"
 #include "tags/tagline.h"
-#include "common/blocks.h"
 
 const Use *uses;
 size_t numUses;
 
 namespace {
 
-// The names' copies, carved out of blocks of 64 KiB.
-Blocks useNames = {size_t{64} << 10, 0, 0, {}, {}};
-Use *list;
-size_t listCap;
+// A stored name: its copy, and its first sixteen bytes as two numbers that
+// order like them (big-endian, zero after the end), so that most names are
+// ordered without looking at them. Two names of at most sixteen bytes are
+// equal exactly when those numbers are; a longer one is ranked among the
+// longer ones by its text (rest).
+struct Copy {
+    uint64_t head[2];
+    const char *text;
+    uint32_t len;
+    uint32_t rest;  // for a name longer than kHeadBytes: its rank from 1 among them; else 0
+};
 
 constexpr size_t kHeadBytes = 16;
 
+Blocks texts = {size_t{64} << 10, 0, 0, {}, {}};  // the copies' bytes
+Copy *copies;
+size_t numCopies, copiesCap;
+Use *list;
+size_t listCap;
+
 // Eight bytes of a text from byte at on as one number that orders like
-// them (big-endian, zero after the text's end). Texts hold no zero byte,
-// and there is room to read past every stored one.
+// them. Texts hold no zero byte, and there is room to read past every one.
 uint64_t TextWord(const char *text, size_t len, size_t at)
 {
     if (at >= len)
@@ -43,174 +55,224 @@ bool TextBefore(const char *a, size_t lenA, const char *b, size_t lenB)
     return c != 0 ? c < 0 : lenA < lenB;
 }
 
-// The ids of count texts in byte order (a proper prefix first), in a new
-// array; none when no memory was left.
-uint32_t *OrderTexts(size_t count, const char *(*text)(uint32_t, size_t *))
+template <typename T>
+T *NewArray(size_t n)
 {
-    auto *ids = static_cast<uint32_t *>(malloc((count ? count : 1) * sizeof(uint32_t)));
+    return static_cast<T *>(malloc((n ? n : 1) * sizeof(T)));
+}
+
+// The file ids in byte order of the file names.
+uint32_t *OrderFiles(size_t count)
+{
+    auto *ids = NewArray<uint32_t>(count);
     if (!ids)
         return nullptr;
     for (size_t i = 0; i < count; ++i)
         ids[i] = static_cast<uint32_t>(i);
-    std::sort(ids, ids + count, [text](uint32_t a, uint32_t b) {
+    std::sort(ids, ids + count, [](uint32_t a, uint32_t b) {
         size_t lenA, lenB;
-        const char *textA = text(a, &lenA);
-        const char *textB = text(b, &lenB);
+        const char *textA = FileNameText(a, &lenA);
+        const char *textB = FileNameText(b, &lenB);
         return TextBefore(textA, lenA, textB, lenB);
     });
     return ids;
 }
 
-// The names longer than kHeadBytes, each copy once, by the number (from
-// 1) in their UseName::tail.
-UseName *longNames;
-size_t numLongNames;
-size_t longNamesCap;
-
-// Sets rank[k] (k from 1) to the rank from 1 of long name k among them in
-// byte order, equal names one rank.
-bool RankLongNames(uint32_t *rank)
+bool HeadsBefore(const Copy &a, const Copy &b)
 {
-    auto *order = static_cast<uint32_t *>(malloc((numLongNames ? numLongNames : 1) * sizeof(uint32_t)));
+    return a.head[0] != b.head[0] ? a.head[0] < b.head[0] : a.head[1] < b.head[1];
+}
+
+bool HeadsEqual(const Copy &a, const Copy &b)
+{
+    return a.head[0] == b.head[0] && a.head[1] == b.head[1];
+}
+
+// Sets rest for the copies longer than kHeadBytes: their rank in byte
+// order among them (from 1), equal names one rank.
+bool RankLongCopies()
+{
+    size_t n = 0;
+    for (size_t c = 0; c < numCopies; ++c)
+        n += copies[c].len > kHeadBytes;
+    auto *order = NewArray<uint32_t>(n);
     if (!order)
         return false;
-    for (size_t k = 0; k < numLongNames; ++k)
-        order[k] = static_cast<uint32_t>(k + 1);
-    // Most long names differ in their first sixteen bytes: those are
-    // compared as numbers, and only the rest as text.
-    auto restBefore = [](const UseName &a, const UseName &b) {
+    n = 0;
+    for (size_t c = 0; c < numCopies; ++c)
+        if (copies[c].len > kHeadBytes)
+            order[n++] = static_cast<uint32_t>(c);
+    auto restBefore = [](const Copy &a, const Copy &b) {
         return TextBefore(a.text + kHeadBytes, a.len - kHeadBytes, b.text + kHeadBytes, b.len - kHeadBytes);
     };
-    std::sort(order, order + numLongNames, [&](uint32_t a, uint32_t b) {
-        const UseName &x = longNames[a];
-        const UseName &y = longNames[b];
-        if (x.head[0] != y.head[0])
-            return x.head[0] < y.head[0];
-        if (x.head[1] != y.head[1])
-            return x.head[1] < y.head[1];
-        return restBefore(x, y);
+    std::sort(order, order + n, [&](uint32_t a, uint32_t b) {
+        const Copy &x = copies[a], &y = copies[b];
+        return HeadsEqual(x, y) ? restBefore(x, y) : HeadsBefore(x, y);
     });
-    uint32_t r = 0;
-    for (size_t k = 0; k < numLongNames; ++k) {
-        const UseName &at = longNames[order[k]];
-        if (k == 0 || at.head[0] != longNames[order[k - 1]].head[0] ||
-            at.head[1] != longNames[order[k - 1]].head[1] || restBefore(longNames[order[k - 1]], at))
-            ++r;
-        rank[order[k]] = r;
+    uint32_t rank = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const Copy &at = copies[order[k]];
+        if (k > 0 && !(HeadsEqual(copies[order[k - 1]], at) && !restBefore(copies[order[k - 1]], at)))
+            ++rank;
+        // From 1: a name of exactly kHeadBytes has the same heads and 0.
+        copies[order[k]].rest = rank + 1;
     }
     free(order);
     return true;
 }
 
-// The order of the uses once ranked: name, then the file's rank (in
-// fileId while sorting), then line.
-bool UseBefore(const Use &a, const Use &b)
+// The rank of each copy's name among all names in byte order (equal
+// names one rank) in rankOf, and a copy of each rank in copyOf; returns
+// the number of ranks.
+uint32_t RankNames(uint32_t *rankOf, uint32_t *copyOf, uint32_t *order)
 {
-    if (a.name.head[0] != b.name.head[0])
-        return a.name.head[0] < b.name.head[0];
-    if (a.name.head[1] != b.name.head[1])
-        return a.name.head[1] < b.name.head[1];
-    if (a.name.tail != b.name.tail)
-        return a.name.tail < b.name.tail;
-    if (a.fileId != b.fileId)
-        return a.fileId < b.fileId;
-    return a.lineNo < b.lineNo;
+    for (size_t c = 0; c < numCopies; ++c)
+        order[c] = static_cast<uint32_t>(c);
+    auto same = [](const Copy &a, const Copy &b) { return HeadsEqual(a, b) && a.rest == b.rest; };
+    std::sort(order, order + numCopies, [](uint32_t a, uint32_t b) {
+        const Copy &x = copies[a], &y = copies[b];
+        if (!HeadsEqual(x, y))
+            return HeadsBefore(x, y);
+        return x.rest < y.rest;
+    });
+    uint32_t ranks = 0;
+    for (size_t k = 0; k < numCopies; ++k) {
+        if (k == 0 || !same(copies[order[k - 1]], copies[order[k]]))
+            copyOf[ranks++] = order[k];
+        rankOf[order[k]] = ranks - 1;
+    }
+    return ranks;
 }
 
-bool SameUse(const Use &a, const Use &b)
+// A stable counting sort of uses[0, n) by one field (of at most bits
+// bits), sixteen bits a pass.
+template <typename Field>
+void SortByField(Use *&uses, Use *&spare, size_t n, size_t *count, int bits, Field field)
 {
-    return a.name.head[0] == b.name.head[0] && a.name.head[1] == b.name.head[1] && a.name.tail == b.name.tail &&
-           a.fileId == b.fileId && a.lineNo == b.lineNo;
+    for (int shift = 0; shift < bits; shift += 16) {
+        memset(count, 0, (size_t{1} << 16) * sizeof(size_t));
+        for (size_t i = 0; i < n; ++i)
+            ++count[(field(uses[i]) >> shift) & 0xFFFF];
+        size_t at = 0;
+        for (size_t d = 0; d < (size_t{1} << 16); ++d) {
+            size_t c = count[d];
+            count[d] = at;
+            at += c;
+        }
+        for (size_t i = 0; i < n; ++i)
+            spare[count[(field(uses[i]) >> shift) & 0xFFFF]++] = uses[i];
+        std::swap(uses, spare);
+    }
+}
+
+int BitsOf(uint32_t max)
+{
+    int bits = 0;
+    while (bits < 32 && (max >> bits) != 0)
+        ++bits;
+    return bits;
 }
 
 }  // namespace
 
-const char *StoreUseName(const char *name, size_t len, UseName *stored)
+const char *StoreUseName(const char *name, size_t len, uint32_t *copy)
 {
-    auto *copy = static_cast<char *>(CarveBytes(&useNames, len));
-    if (!copy)
+    if (!GrowArray(&copies, numCopies, &copiesCap))
         return kOutOfMemory;
-    memcpy(copy, name, len);
-    *stored = {{TextWord(copy, len, 0), TextWord(copy, len, 8)}, copy, static_cast<uint32_t>(len), 0};
-    if (len > kHeadBytes) {
-        // Numbered from 1; slot 0 stays unused.
-        if (!GrowArray(&longNames, numLongNames + 1, &longNamesCap))
-            return kOutOfMemory;
-        stored->tail = static_cast<uint32_t>(++numLongNames);
-        longNames[stored->tail] = *stored;
-    }
+    auto *text = static_cast<char *>(CarveBytes(&texts, len));
+    if (!text)
+        return kOutOfMemory;
+    memcpy(text, name, len);
+    copies[numCopies] = {{TextWord(text, len, 0), TextWord(text, len, 8)}, text, static_cast<uint32_t>(len), 0};
+    *copy = static_cast<uint32_t>(numCopies++);
     return nullptr;
 }
 
-const char *AddUse(const UseName &name, uint32_t fileId, int32_t lineNo)
+const char *AddUse(uint32_t copy, uint32_t fileId, int32_t lineNo)
 {
     if (!GrowArray(&list, numUses, &listCap))
         return kOutOfMemory;
-    list[numUses++] = {name, fileId, lineNo};
+    list[numUses++] = {copy, fileId, lineNo};
     uses = list;
     return nullptr;
 }
 
 const char *SortUses()
 {
-    // The files and the long names are ranked once; the uses are then
-    // ordered by numbers only.
+    // Names and files are ranked once; the uses are then put in order by
+    // those ranks and their lines, all numbers, with a radix sort (a
+    // comparison sort of so many uses mispredicts half its branches).
     const size_t numFiles = NumFileNames();
-    uint32_t *fileOrder = OrderTexts(numFiles, FileNameText);
-    auto *fileRank = static_cast<uint32_t *>(malloc((numFiles ? numFiles : 1) * sizeof(uint32_t)));
-    auto *tailRank = static_cast<uint32_t *>(malloc((numLongNames + 1) * sizeof(uint32_t)));
-    if (!fileOrder || !fileRank || !tailRank || !RankLongNames(tailRank)) {
-        free(fileOrder);
-        free(fileRank);
-        free(tailRank);
-        return kOutOfMemory;
+    uint32_t *fileOrder = OrderFiles(numFiles);
+    auto *fileRank = NewArray<uint32_t>(numFiles);
+    auto *rankOf = NewArray<uint32_t>(numCopies);
+    auto *copyOf = NewArray<uint32_t>(numCopies);
+    auto *order = NewArray<uint32_t>(numCopies);
+    auto *buffer = NewArray<Use>(numUses);
+    auto *count = NewArray<size_t>(size_t{1} << 16);
+    const char *err = kOutOfMemory;
+    if (fileOrder && fileRank && rankOf && copyOf && order && buffer && count && RankLongCopies()) {
+        err = nullptr;
+        for (size_t r = 0; r < numFiles; ++r)
+            fileRank[fileOrder[r]] = static_cast<uint32_t>(r);
+        const uint32_t ranks = RankNames(rankOf, copyOf, order);
+        int32_t maxLine = 0;
+        for (size_t i = 0; i < numUses; ++i) {
+            list[i] = {rankOf[list[i].name], fileRank[list[i].fileId], list[i].lineNo};
+            maxLine = std::max(maxLine, list[i].lineNo);
+        }
+        // Least significant field first: line, file, name. Each pass moves
+        // the uses from one of list and buffer to the other.
+        Use *sorted = list, *spare = buffer;
+        SortByField(sorted, spare, numUses, count, BitsOf(static_cast<uint32_t>(maxLine)),
+                    [](const Use &u) { return static_cast<uint32_t>(u.lineNo); });
+        SortByField(sorted, spare, numUses, count, BitsOf(numFiles ? static_cast<uint32_t>(numFiles - 1) : 0),
+                    [](const Use &u) { return u.fileId; });
+        SortByField(sorted, spare, numUses, count, BitsOf(ranks ? ranks - 1 : 0), [](const Use &u) { return u.name; });
+        size_t kept = 0;
+        for (size_t i = 0; i < numUses; ++i) {
+            const Use &u = sorted[i];
+            if (kept > 0 && u.name == list[kept - 1].name && u.fileId == list[kept - 1].fileId &&
+                u.lineNo == list[kept - 1].lineNo)
+                continue;
+            // kept <= i: writing into list never overtakes the reading.
+            list[kept++] = u;
+        }
+        numUses = kept;
+        for (size_t i = 0; i < numUses; ++i)
+            list[i] = {copyOf[list[i].name], fileOrder[list[i].fileId], list[i].lineNo};
     }
-    tailRank[0] = 0;
-    for (size_t r = 0; r < numFiles; ++r)
-        fileRank[fileOrder[r]] = static_cast<uint32_t>(r);
-    for (size_t i = 0; i < numUses; ++i) {
-        list[i].fileId = fileRank[list[i].fileId];
-        list[i].name.tail = tailRank[list[i].name.tail];
-    }
-    std::sort(list, list + numUses, [](const Use &a, const Use &b) { return UseBefore(a, b); });
-    size_t kept = 0;
-    for (size_t i = 0; i < numUses; ++i) {
-        if (kept > 0 && SameUse(list[kept - 1], list[i]))
-            continue;
-        list[kept++] = list[i];
-    }
-    numUses = kept;
-    for (size_t i = 0; i < numUses; ++i)
-        list[i].fileId = fileOrder[list[i].fileId];
     free(fileOrder);
     free(fileRank);
-    free(tailRank);
-    // The tails are ranks now, and the long names not needed any more.
-    free(longNames);
-    longNames = nullptr;
-    numLongNames = longNamesCap = 0;
-    return nullptr;
+    free(rankOf);
+    free(copyOf);
+    free(order);
+    free(count);
+    free(buffer);
+    return err;
 }
 
 size_t FormatUse(size_t i, char *out)
 {
     // The names lie all over memory in sorted order: fetch some way ahead
-    // so that the misses overlap.
+    // so that the misses overlap, a copy's record first, then its text.
     constexpr size_t kAhead = 16;
+    if (i + 2 * kAhead < numUses)
+        Prefetch(&copies[list[i + 2 * kAhead].name]);
     if (i + kAhead < numUses)
-        Prefetch(list[i + kAhead].name.text);
+        Prefetch(copies[list[i + kAhead].name].text);
     const Use &use = list[i];
-    return static_cast<size_t>(FormatFieldsLine(use.name.text, use.name.len, use.fileId, use.lineNo, 'r', out));
+    const Copy &name = copies[use.name];
+    return static_cast<size_t>(FormatFieldsLine(name.text, name.len, use.fileId, use.lineNo, 'r', out));
 }
 
 void ClearUses()
 {
     free(list);
+    free(copies);
     list = nullptr;
     uses = nullptr;
-    numUses = listCap = 0;
-    FreeBlocks(&useNames);
-    free(longNames);
-    longNames = nullptr;
-    numLongNames = longNamesCap = 0;
+    copies = nullptr;
+    numUses = listCap = numCopies = copiesCap = 0;
+    FreeBlocks(&texts);
 }
