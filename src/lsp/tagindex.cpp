@@ -56,7 +56,8 @@ void AddLine(TagIndex *index, const std::string &folder, const char *line, int32
     }
     // The kind is the field after ;" and a tab.
     const char *end = line + len;
-    const char *mark = std::search(address, end, ";\"\t", ";\"\t" + 3);
+    static constexpr char kKindMark[] = ";\"\t";
+    const char *mark = std::search(address, end, kKindMark, kKindMark + 3);
     def.kind = mark + 3 < end ? mark[3] : 0;
     bool added;
     def.name = IdOf(&index->nameIds, &index->names, name, &added);
