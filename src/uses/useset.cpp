@@ -78,6 +78,13 @@ uint32_t *OrderFiles(size_t count)
     return ids;
 }
 
+// A name as RankNames sorts it.
+struct NameKey {
+    uint64_t head[2];
+    uint32_t rest;
+    uint32_t copy;
+};
+
 bool HeadsBefore(const Copy &a, const Copy &b)
 {
     return a.head[0] != b.head[0] ? a.head[0] < b.head[0] : a.head[1] < b.head[1];
@@ -123,23 +130,26 @@ bool RankLongCopies()
 
 // The rank of each copy's name among all names in byte order (equal
 // names one rank) in rankOf, and a copy of each rank in copyOf; returns
-// the number of ranks.
-uint32_t RankNames(uint32_t *rankOf, uint32_t *copyOf, uint32_t *order)
+// the number of ranks. The keys are sorted as they are, not through the
+// copies, so that comparing two touches no other memory.
+uint32_t RankNames(uint32_t *rankOf, uint32_t *copyOf, NameKey *keys)
 {
     for (size_t c = 0; c < numCopies; ++c)
-        order[c] = static_cast<uint32_t>(c);
-    auto same = [](const Copy &a, const Copy &b) { return HeadsEqual(a, b) && a.rest == b.rest; };
-    std::sort(order, order + numCopies, [](uint32_t a, uint32_t b) {
-        const Copy &x = copies[a], &y = copies[b];
-        if (!HeadsEqual(x, y))
-            return HeadsBefore(x, y);
-        return x.rest < y.rest;
+        keys[c] = {copies[c].head[0], copies[c].head[1], copies[c].rest, static_cast<uint32_t>(c)};
+    std::sort(keys, keys + numCopies, [](const NameKey &a, const NameKey &b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        return a.rest < b.rest;
     });
     uint32_t ranks = 0;
     for (size_t k = 0; k < numCopies; ++k) {
-        if (k == 0 || !same(copies[order[k - 1]], copies[order[k]]))
-            copyOf[ranks++] = order[k];
-        rankOf[order[k]] = ranks - 1;
+        const NameKey &at = keys[k];
+        if (k == 0 || at.head[0] != keys[k - 1].head[0] || at.head[1] != keys[k - 1].head[1] ||
+            at.rest != keys[k - 1].rest)
+            copyOf[ranks++] = at.copy;
+        rankOf[at.copy] = ranks - 1;
     }
     return ranks;
 }
@@ -207,15 +217,15 @@ const char *SortUses()
     auto *fileRank = NewArray<uint32_t>(numFiles);
     auto *rankOf = NewArray<uint32_t>(numCopies);
     auto *copyOf = NewArray<uint32_t>(numCopies);
-    auto *order = NewArray<uint32_t>(numCopies);
+    auto *keys = NewArray<NameKey>(numCopies);
     auto *buffer = NewArray<Use>(numUses);
     auto *count = NewArray<size_t>(size_t{1} << 16);
     const char *err = kOutOfMemory;
-    if (fileOrder && fileRank && rankOf && copyOf && order && buffer && count && RankLongCopies()) {
+    if (fileOrder && fileRank && rankOf && copyOf && keys && buffer && count && RankLongCopies()) {
         err = nullptr;
         for (size_t r = 0; r < numFiles; ++r)
             fileRank[fileOrder[r]] = static_cast<uint32_t>(r);
-        const uint32_t ranks = RankNames(rankOf, copyOf, order);
+        const uint32_t ranks = RankNames(rankOf, copyOf, keys);
         int32_t maxLine = 0;
         for (size_t i = 0; i < numUses; ++i) {
             list[i] = {rankOf[list[i].name], fileRank[list[i].fileId], list[i].lineNo};
@@ -246,7 +256,7 @@ const char *SortUses()
     free(fileRank);
     free(rankOf);
     free(copyOf);
-    free(order);
+    free(keys);
     free(count);
     free(buffer);
     return err;
