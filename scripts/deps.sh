@@ -4,16 +4,19 @@
 #
 #   scripts/deps.sh [--tool | --fuzz | --windows | --libcxx]
 #
-# The build needs cmake, make, g++ and GoogleTest. The tests also drive
-# real clients of the tags file (vim, neovim, emacs, and readtags from
-# universal-ctags, whose ctags also runs the README's append example) and
-# check the manual page with groff, and the VS Code extension's tests drive
-# chromium and the npm packages that scripts/vscode-deps.sh installs; those
-# tests are skipped, with a message, where the packages cannot be installed.
+# The build needs cmake, make, g++, GoogleTest and, for quillmark-lsp, the
+# JSON library nlohmann-json3-dev (header-only). The tests also drive real
+# clients of the tags file (vim, neovim, emacs, and readtags from
+# universal-ctags, whose ctags also runs the README's append example) and of
+# the language server (neovim's own client, and eglot from elpa-eglot),
+# check the manual pages with groff and the .deb with lintian, and the VS
+# Code extension's tests drive chromium and the npm packages that
+# scripts/vscode-deps.sh installs; those tests are skipped, with a message,
+# where the packages cannot be installed.
 set -euo pipefail
 
-required=(cmake make g++ libgtest-dev)
-optional=(vim neovim emacs-nox universal-ctags groff-base chromium)
+required=(cmake make g++ libgtest-dev nlohmann-json3-dev)
+optional=(vim neovim emacs-nox elpa-eglot universal-ctags groff-base chromium lintian)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
 # With --libcxx: clang with libc++, and GoogleTest's sources to build with them.

@@ -1,0 +1,120 @@
+-- Neovim's own LSP client (vim.lsp, Neovim 0.7) against quillmark-lsp: at
+-- each case of definition_cases.tsv, vim.lsp.buf.definition() must land on
+-- the place; at each of uses_cases.tsv, vim.lsp.buf.references() must fill
+-- the quickfix list with the uses and the definitions; and the hover must
+-- show the definition. Writes "ok WHAT" or "FAIL WHAT: why" lines to
+-- $RESULTS.
+local results = {}
+local function check(what, ok, why)
+  table.insert(results, (ok and 'ok ' or 'FAIL ') .. what .. (ok and '' or (': ' .. why)))
+end
+
+local work = vim.env.QUILLMARK_WORK
+local cases_dir = vim.env.CASES_DIR
+
+local function read_cases(name)
+  local rows = {}
+  for line in io.lines(cases_dir .. '/' .. name) do
+    if line ~= '' and line:sub(1, 1) ~= '#' then
+      local fields = vim.split(line, '\t', { plain = true })
+      table.insert(rows, fields)
+    end
+  end
+  return rows
+end
+
+local client_id = vim.lsp.start_client({
+  cmd = { vim.env.QUILLMARK_LSP },
+  root_dir = work,
+  workspace_folders = { { uri = vim.uri_from_fname(work), name = 'ws' } },
+})
+check('the client starts', client_id ~= nil, 'no client')
+
+-- Opens file with the cursor on the first character of text in line.
+local function place(file, line, text)
+  vim.cmd('silent edit ' .. vim.fn.fnameescape(work .. '/' .. file))
+  vim.lsp.buf_attach_client(0, client_id)
+  local col = vim.fn.stridx(vim.fn.getline(line), text)
+  if col < 0 then
+    error('no "' .. text .. '" in ' .. file .. ':' .. line)
+  end
+  vim.api.nvim_win_set_cursor(0, { line, col })
+end
+
+local function where()
+  return vim.fn.fnamemodify(vim.fn.bufname('%'), ':.') .. ':' .. vim.fn.line('.')
+end
+
+vim.cmd('cd ' .. vim.fn.fnameescape(work))
+local client = vim.lsp.get_client_by_id(client_id)
+vim.wait(10000, function() return client.initialized end, 20)
+check('the server initializes', client.initialized, 'not initialized')
+
+for _, row in ipairs(read_cases('definition_cases.tsv')) do
+  local what, file, line, text, want = row[1], row[2], tonumber(row[3]), row[4], row[5] or ''
+  place(file, line, text)
+  local from = where()
+  vim.lsp.buf.definition()
+  local expected = want == '' and from or want
+  vim.wait(3000, function() return where() == expected and (want == '' or where() ~= from) end, 20)
+  if want == '' then vim.wait(300) end
+  check('definition: ' .. what, where() == expected, 'at ' .. where() .. ', want ' .. expected)
+end
+
+-- The definitions at a place, as the server answers them, for the
+-- references that include them.
+local function definitions_at()
+  local params = vim.lsp.util.make_position_params()
+  local answer = vim.lsp.buf_request_sync(0, 'textDocument/definition', params, 3000) or {}
+  local places = {}
+  for _, r in pairs(answer) do
+    for _, loc in ipairs(r.result or {}) do
+      table.insert(places, vim.fn.fnamemodify(vim.uri_to_fname(loc.uri), ':.') .. ':' .. (loc.range.start.line + 1))
+    end
+  end
+  return places
+end
+
+for _, row in ipairs(read_cases('uses_cases.tsv')) do
+  local what, file, line, text, want = row[1], row[2], tonumber(row[3]), row[4], row[5] or ''
+  place(file, line, text)
+  local expected = definitions_at()
+  for w in want:gmatch('%S+') do table.insert(expected, w) end
+  table.sort(expected)
+  vim.fn.setqflist({}, 'f')
+  vim.lsp.buf.references()
+  vim.wait(3000, function() return #vim.fn.getqflist() > 0 end, 20)
+  local got = {}
+  for _, e in ipairs(vim.fn.getqflist()) do
+    table.insert(got, vim.fn.fnamemodify(vim.fn.bufname(e.bufnr), ':.') .. ':' .. e.lnum)
+  end
+  table.sort(got)
+  vim.cmd('cclose')
+  local a, b = table.concat(got, ' '), table.concat(expected, ' ')
+  check('references: ' .. what, a == b, 'listed "' .. a .. '", want "' .. b .. '"')
+end
+
+-- The hover, as vim.lsp.buf.hover() shows it in a floating window.
+place('uses.asm', 10, 'Far')
+vim.lsp.buf.hover()
+local shown = ''
+vim.wait(3000, function()
+  for _, win in ipairs(vim.api.nvim_list_wins()) do
+    if vim.api.nvim_win_get_config(win).relative ~= '' then
+      shown = table.concat(vim.api.nvim_buf_get_lines(vim.api.nvim_win_get_buf(win), 0, -1, false), '\n')
+      return true
+    end
+  end
+  return false
+end, 20)
+check('hover shows the definition and the uses', shown:find('label in ROM', 1, true) and shown:find('uses.asm:29', 1, true)
+  and shown:find('6 uses', 1, true) and shown:find('Far:', 1, true), 'shown: ' .. shown)
+
+vim.lsp.stop_client(client_id)
+vim.wait(3000, function() return vim.lsp.client_is_stopped(client_id) end, 20)
+check('the server stops', vim.lsp.client_is_stopped(client_id), 'still running')
+
+local f = io.open(vim.env.RESULTS, 'w')
+f:write(table.concat(results, '\n') .. '\n')
+f:close()
+vim.cmd('qall!')
