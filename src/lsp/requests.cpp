@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "lsp/documents.h"
+#include "lsp/framing.h"
 #include "lsp/names.h"
 #include "lsp/uri.h"
 #include "platform/platform.h"
@@ -28,7 +29,10 @@ Source SourceOf(const std::string &uri)
         return s;
     }
     std::string path = PathFromUri(uri);
-    if (path.empty())
+    // Only a regular file of a sound size is read: a device or a FIFO
+    // named by a client would never end.
+    int64_t mtime, size;
+    if (path.empty() || !FileStamp(path.c_str(), &mtime, &size) || size > static_cast<int64_t>(kMaxMessageBytes))
         return s;
     FILE *f = OpenForReading(path.c_str());
     if (!f)

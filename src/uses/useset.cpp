@@ -135,7 +135,7 @@ bool RankLongCopies()
 uint32_t RankNames(uint32_t *rankOf, uint32_t *copyOf, NameKey *keys)
 {
     for (size_t c = 0; c < numCopies; ++c)
-        keys[c] = {copies[c].head[0], copies[c].head[1], copies[c].rest, static_cast<uint32_t>(c)};
+        keys[c] = {{copies[c].head[0], copies[c].head[1]}, copies[c].rest, static_cast<uint32_t>(c)};
     std::sort(keys, keys + numCopies, [](const NameKey &a, const NameKey &b) {
         if (a.head[0] != b.head[0])
             return a.head[0] < b.head[0];
