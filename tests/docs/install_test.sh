@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# cmake --install puts the binary, the manual page, the Vim plugin and the
-# Emacs backend under the prefix; man finds the page from the bin directory
+# cmake --install puts the binary (and quillmark-lsp), the manual pages, the
+# Vim plugin and the Emacs backend under the prefix; man finds the page from the bin directory
 # on PATH, and the README's two init.el lines make M-. work in Emacs.
 #
 #   install_test.sh BUILD_DIR
@@ -12,6 +12,16 @@ for f in bin/quillmark share/man/man1/quillmark.1 share/quillmark/vim/plugin/qui
     share/quillmark/vim/autoload/quillmark.vim share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
     [ -f "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
+# The language server and its page, where the build made it.
+if [ -x "$1/quillmark-lsp" ]; then
+    for f in bin/quillmark-lsp share/man/man1/quillmark-lsp.1; do
+        [ -f "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
+    done
+    if command -v man >/dev/null; then
+        found=$(unset MANPATH; PATH="$prefix/bin:$PATH" man -w quillmark-lsp)
+        [ "$found" = "$prefix/share/man/man1/quillmark-lsp.1" ] || { echo "FAIL: man found '$found' for quillmark-lsp"; exit 1; }
+    fi
+fi
 if ls "$1"/quillmark-*.vsix >/dev/null 2>&1; then
     [ -f "$prefix/share/quillmark/vscode/$(basename "$1"/quillmark-*.vsix)" ] ||
         { echo "FAIL: the VS Code extension was not installed"; exit 1; }

@@ -13,7 +13,8 @@ if [ -n "$warnings" ]; then
     echo "FAIL: groff warns about $1"
     exit 1
 fi
-# Every message the tool prints is explained.
+# Every message the tool prints is explained (in the tool's own page).
+[ "$(basename "$1")" = quillmark.1 ] || { echo "PASS: $1 formats cleanly"; exit 0; }
 for message in "Cant open tags file for writing" "Error writing tags file" "Out of memory" \
     "Error parsing tags file (append mode)" "Invalid revision number" "File reading error" \
     "Error reading section name" "Unexpected end-of-file while reading tags" \

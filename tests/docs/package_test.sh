@@ -21,6 +21,11 @@ for f in bin/quillmark share/man/man1/quillmark.1 share/doc/quillmark/README.md 
     share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
     [ -f "$work/$root/$f" ] || { echo "FAIL: $f is not in the archive"; exit 1; }
 done
+if [ -x "$build/quillmark-lsp" ]; then
+    for f in bin/quillmark-lsp share/man/man1/quillmark-lsp.1; do
+        [ -f "$work/$root/$f" ] || { echo "FAIL: $f is not in the archive"; exit 1; }
+    done
+fi
 vsix=("$build"/quillmark-*.vsix)
 if [ -f "${vsix[0]}" ]; then
     packed=$work/$root/share/quillmark/vscode/$(basename "${vsix[0]}")

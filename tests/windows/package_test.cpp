@@ -2,6 +2,7 @@
 // what it holds, and the tool it unpacks to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     const std::string vsix = "quillmark-" QUILLMARK_VERSION ".vsix";
     const bool withVsix = testenv::Exists(WindowsBuild() + "/" + vsix);
     std::vector<std::string> top = {"README.txt", "emacs", "quillmark.1", "quillmark.exe", "vim"};
+    // The language server, where the cross build made it.
+    if (testenv::Exists(WindowsBuild() + "/quillmark-lsp.exe")) {
+        top.insert(top.begin() + 2, {"quillmark-lsp.1", "quillmark-lsp.exe"});
+        std::sort(top.begin(), top.end());
+    }
     if (withVsix)
         top.push_back("vscode");
     EXPECT_EQ(testenv::ListDir(Path(root)), top);
