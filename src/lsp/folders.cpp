@@ -32,6 +32,7 @@ void Say(WatchedFile *file, int type, const std::string &message, LogFunction lo
     log(type, message);
 }
 
+// The uses file is only looked up by name: it needs no tables for search.
 void Refresh(WatchedFile *file, const char *what, LogFunction log)
 {
     int64_t mtime, size;
@@ -47,7 +48,7 @@ void Refresh(WatchedFile *file, const char *what, LogFunction log)
         return;
     file->mtime = mtime;
     file->size = size;
-    file->present = LoadTagIndex(file->path, &file->index);
+    file->present = LoadTagIndex(file->path, &file->index, std::string(what) == "tags");
     if (file->present)
         Say(file, 3, "Read " + std::to_string(file->index.defs.size()) + " lines of " + file->path + ".", log);
     else

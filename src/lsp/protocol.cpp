@@ -18,13 +18,25 @@ bool ReadTextPosition(const Json &params, TextPosition *at)
     return !at->uri.empty();
 }
 
-Json LocationAt(const std::string &path, int32_t line)
+Json LocationAt(const std::string &uri, int32_t line)
 {
     Json position = {{"line", line > 0 ? line - 1 : 0}, {"character", 0}};
-    return {{"uri", UriFromPath(path)}, {"range", {{"start", position}, {"end", position}}}};
+    return {{"uri", uri}, {"range", {{"start", position}, {"end", position}}}};
 }
 
 std::string Serialise(const Json &json)
 {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void AppendLocation(std::string *out, const std::string &uri, int32_t line)
+{
+    const std::string position = "{\"line\":" + std::to_string(line > 0 ? line - 1 : 0) + ",\"character\":0}";
+    *out += "{\"uri\":\"";
+    *out += uri;
+    *out += "\",\"range\":{\"start\":";
+    *out += position;
+    *out += ",\"end\":";
+    *out += position;
+    *out += "}}";
 }

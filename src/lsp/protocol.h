@@ -22,7 +22,8 @@ enum ErrorCode : int {
 // A handler's answer: a result, or an error with its code and message.
 struct Reply {
     Json result;
-    int code = 0;  // 0: no error
+    std::string raw;  // when not empty, the result as JSON text (for long lists)
+    int code = 0;     // 0: no error
     std::string message;
 };
 
@@ -58,8 +59,13 @@ struct TextPosition {
 };
 bool ReadTextPosition(const Json &params, TextPosition *at);
 
-// A Location at line (from 1) of the file at path.
-Json LocationAt(const std::string &path, int32_t line);
+// A Location at line (from 1) of the file at uri.
+Json LocationAt(const std::string &uri, int32_t line);
+
+// The same as JSON text, appended to out: a list of thousands is made this
+// way, as building it as JSON values takes a hundred times as long. uri
+// needs no escapes (UriFromPath escapes every character that would).
+void AppendLocation(std::string *out, const std::string &uri, int32_t line);
 
 // The text as JSON serialises it, invalid UTF-8 replaced.
 std::string Serialise(const Json &json);

@@ -133,12 +133,16 @@ std::vector<Found> Uses(const NameAtPosition &at, LogFunction log, bool *haveUse
     return found;
 }
 
-Json Locations(const std::vector<Found> &found)
+// The places as a JSON list, written as text (see AppendLocation).
+std::string Locations(const std::vector<Found> &found)
 {
-    Json list = Json::array();
-    for (const Found &f : found)
-        list.push_back(LocationAt(f.index->files[f.def->file], LineOf(f)));
-    return list;
+    std::string list = "[";
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i)
+            list += ',';
+        AppendLocation(&list, found[i].index->fileUris[found[i].def->file], LineOf(found[i]));
+    }
+    return list + "]";
 }
 
 const char *KindText(char kind)
@@ -209,7 +213,7 @@ Reply Definition(const Json &params, LogFunction log)
     Reply r;
     r.result = Json::array();
     if (FindName(params, &at))
-        r.result = Locations(Definitions(at, log));
+        r.raw = Locations(Definitions(at, log));
     return r;
 }
 
@@ -228,7 +232,7 @@ Reply References(const Json &params, LogFunction log)
         std::vector<Found> defs = Definitions(at, log);
         found.insert(found.begin(), defs.begin(), defs.end());
     }
-    r.result = Locations(found);
+    r.raw = Locations(found);
     return r;
 }
 
@@ -282,7 +286,7 @@ Reply WorkspaceSymbols(const Json &params, LogFunction log)
                 const Found f{&tags, &tags.defs[d]};
                 r.result.push_back({{"name", tags.names[id]},
                                     {"kind", SymbolKindOf(f.def->kind)},
-                                    {"location", LocationAt(tags.files[f.def->file], LineOf(f))}});
+                                    {"location", LocationAt(tags.fileUris[f.def->file], LineOf(f))}});
             }
         }
     }

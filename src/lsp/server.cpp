@@ -29,6 +29,10 @@ void Log(int type, const std::string &message)
 
 void Respond(const Json &id, const Reply &reply)
 {
+    if (!reply.code && !reply.raw.empty()) {
+        WriteFrame(output, "{\"jsonrpc\":\"2.0\",\"id\":" + Serialise(id) + ",\"result\":" + reply.raw + "}");
+        return;
+    }
     Json message = {{"jsonrpc", "2.0"}, {"id", id}};
     if (reply.code)
         message["error"] = {{"code", reply.code}, {"message", reply.message}};

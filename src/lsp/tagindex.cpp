@@ -67,11 +67,19 @@ void AddLine(TagIndex *index, const std::string &folder, const char *line, int32
         if (dot != std::string::npos && dot + 1 < name.size())
             index->locals[name.substr(dot)].push_back(def.name);
     }
+    // A file name is made into a path once: a file holds many names.
     const std::string file(line + f.fileStart, static_cast<size_t>(f.fileEnd - f.fileStart));
-    def.file = IdOf(&index->fileIds, &index->files, NormalPath(JoinPath(folder, file)), &added);
-    if (added) {
-        index->defsOfFile.emplace_back();
-        index->fileNames.push_back(file);
+    auto known = index->fileNameIds.find(file);
+    if (known != index->fileNameIds.end()) {
+        def.file = known->second;
+    } else {
+        def.file = IdOf(&index->fileIds, &index->files, NormalPath(JoinPath(folder, file)), &added);
+        index->fileNameIds.emplace(file, def.file);
+        if (added) {
+            index->defsOfFile.emplace_back();
+            index->fileNames.push_back(file);
+            index->fileUris.push_back(UriFromPath(index->files[def.file]));
+        }
     }
     const auto id = static_cast<uint32_t>(index->defs.size());
     index->defs.push_back(def);
@@ -81,7 +89,7 @@ void AddLine(TagIndex *index, const std::string &folder, const char *line, int32
 
 }  // namespace
 
-bool LoadTagIndex(const std::string &path, TagIndex *index)
+bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch)
 {
     *index = TagIndex{};
     FILE *f = OpenForReading(path.c_str());
@@ -109,6 +117,12 @@ bool LoadTagIndex(const std::string &path, TagIndex *index)
     }
     const bool ok = !ferror(f);
     fclose(f);
+    if (!ok) {
+        *index = TagIndex{};
+        return false;
+    }
+    if (!forSearch)
+        return true;
     index->sorted.resize(index->names.size());
     index->lower.resize(index->names.size());
     for (uint32_t i = 0; i < index->names.size(); ++i) {
@@ -120,9 +134,7 @@ bool LoadTagIndex(const std::string &path, TagIndex *index)
     }
     std::sort(index->sorted.begin(), index->sorted.end(),
               [index](uint32_t a, uint32_t b) { return index->names[a] < index->names[b]; });
-    if (!ok)
-        *index = TagIndex{};
-    return ok;
+    return true;
 }
 
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name)

@@ -24,7 +24,9 @@ struct TagIndex {
     std::unordered_map<std::string, std::vector<uint32_t>> locals;  // ".local" to the names Scope.local
     std::vector<std::string> files;                    // absolute and normal paths, by id
     std::vector<std::string> fileNames;                // as the file writes them, by id
-    std::unordered_map<std::string, uint32_t> fileIds;
+    std::vector<std::string> fileUris;                 // the files' URIs, by id
+    std::unordered_map<std::string, uint32_t> fileIds;     // by normal path
+    std::unordered_map<std::string, uint32_t> fileNameIds; // by the name as written
     std::vector<std::vector<uint32_t>> defsOfFile;     // by file id
     std::vector<std::string> patterns;
     std::vector<uint32_t> sorted;                      // name ids in byte order of the names
@@ -32,9 +34,10 @@ struct TagIndex {
 };
 
 // Reads the tags file at path into *index, its file names taken relative
-// to its folder. Lines that are not tag lines are passed over. False when
-// the file cannot be read (*index is then empty).
-bool LoadTagIndex(const std::string &path, TagIndex *index);
+// to its folder. Lines that are not tag lines are passed over. With
+// forSearch, the tables for completion and symbol search (sorted, lower)
+// are made too. False when the file cannot be read (*index is then empty).
+bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch = true);
 
 // The definitions of a name (none for a name the index does not hold).
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name);

@@ -1,0 +1,236 @@
+// Times quillmark-lsp as an editor uses it, on a tags file and a uses file
+// of a large project's size (75,000 and 100,000 lines, over 400 source
+// files, shaped like a disassembly's with -r -m -u):
+//
+//   lspbench SERVER [RUNS]     (default 51 runs of each request)
+//
+// It writes the files to a fresh folder, starts the server on it over
+// pipes, and prints the time from sending initialize to the answer of the
+// first definition request (the files are read on that first request), the
+// median of RUNS of each request, and the server's peak resident memory.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int toServer = -1, fromServer = -1;
+std::string pending;
+
+void Send(const Json &message)
+{
+    std::string body = message.dump();
+    std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (size_t at = 0; at < frame.size();) {
+        ssize_t n = write(toServer, frame.data() + at, frame.size() - at);
+        if (n <= 0) {
+            fprintf(stderr, "lspbench: the server took no more input\n");
+            exit(1);
+        }
+        at += static_cast<size_t>(n);
+    }
+}
+
+// The body of the next message, once all of it has arrived.
+std::string Receive()
+{
+    for (;;) {
+        size_t end = pending.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            size_t length = std::stoul(pending.substr(pending.find(':') + 1));
+            if (pending.size() >= end + 4 + length) {
+                std::string body = pending.substr(end + 4, length);
+                pending.erase(0, end + 4 + length);
+                return body;
+            }
+        }
+        char chunk[1 << 16];
+        ssize_t n = read(fromServer, chunk, sizeof chunk);
+        if (n <= 0) {
+            fprintf(stderr, "lspbench: the server ended\n");
+            exit(1);
+        }
+        pending.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+int nextId = 1;
+
+// Sends a request and waits for its answer; *ms is the time until all of
+// the answer has arrived (the client's own parsing of it is not counted:
+// editors parse JSON much faster than this tool's library).
+Json Request(const std::string &method, const Json &params, double *ms = nullptr)
+{
+    const int id = nextId++;
+    const auto start = Clock::now();
+    Send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+    const std::string idField = "\"id\":" + std::to_string(id) + ",";
+    for (;;) {
+        std::string body = Receive();
+        // The server writes "id" before the result, near the start.
+        if (body.substr(0, 48).find(idField) == std::string::npos)
+            continue;
+        if (ms)
+            *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return Json::parse(body);
+    }
+}
+
+std::string Pad(int n, int width)
+{
+    std::string s = std::to_string(n);
+    return std::string(width > static_cast<int>(s.size()) ? width - s.size() : 0, '0') + s;
+}
+
+// 75,000 tags: two thirds global labels, a third Scope.local labels under
+// sixteen common local names (so .loop stands in 1,500 scopes, as in a
+// large disassembly), a few variables; 100,000 uses of them, a few names
+// used hundreds of times.
+void WriteFiles(const std::string &dir, std::vector<std::string> *globals)
+{
+    std::ofstream tags(dir + "/tags"), uses(dir + "/uses");
+    std::vector<std::string> lines, useLines;
+    std::string scope = "Start";
+    for (int i = 0; static_cast<int>(lines.size()) < 75000; ++i) {
+        std::string file = "src/file_" + Pad(i % 400, 3) + ".asm";
+        static const char *const kLocals[] = {".loop", ".done", ".next", ".skip", ".ok",    ".end",  ".found", ".no",
+                                              ".copy", ".wait", ".ret",  ".fail", ".quit", ".sub", ".add",   ".x"};
+        if (i % 3 == 0) {
+            lines.push_back(scope + kLocals[(i / 3) % 16] + "\t" + file + "\t" + std::to_string(i + 1) + ";\"\tf");
+        } else {
+            scope = "Func_" + Pad(i, 5);
+            globals->push_back(scope);
+            lines.push_back(scope + "\t" + file + "\t" + std::to_string(i) + ";\"\t" + (i % 7 ? "f" : "v"));
+        }
+    }
+    for (size_t i = 0; useLines.size() < 100000; ++i) {
+        const std::string &name = (*globals)[i % globals->size()];
+        int count = i % 1000 == 7 ? 300 : 1 + (i % 10 < 3);
+        for (int k = 0; k < count && useLines.size() < 100000; ++k)
+            useLines.push_back(name + "\tsrc/file_" + Pad(static_cast<int>((i * 31 + k) % 400), 3) + ".asm\t" +
+                               std::to_string(1 + (i * 7 + k * 13) % 9000) + ";\"\tr");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(useLines.begin(), useLines.end());
+    for (const auto &l : lines)
+        tags << l << '\n';
+    for (const auto &l : useLines)
+        uses << l << '\n';
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: lspbench SERVER [RUNS]\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? atoi(argv[2]) : 51;
+    char tmpl[] = "/tmp/lspbench-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::vector<std::string> globals;
+    WriteFiles(dir, &globals);
+    // The document the requests are made in: a few thousand lines of
+    // calls, as a large source file has.
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += (i % 50 == 0 ? globals[static_cast<size_t>(i)] + ":\n" : "    call " + globals[static_cast<size_t>(i)] + "\n");
+    text += "    jr .loop\n    call Func_\n";
+    const std::string uri = "file://" + dir + "/src/file_000.asm";
+
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return 1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(argv[1], argv[1], static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toServer = in[1];
+    fromServer = out[0];
+
+    auto position = [&](int line, int character) {
+        return Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+    };
+    const auto start = Clock::now();
+    Request("initialize", {{"rootUri", "file://" + dir}, {"capabilities", Json::object()}});
+    Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+    Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+          {"params", {{"textDocument", {{"uri", uri}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}}}});
+    Json first = Request("textDocument/definition", position(1, 10));
+    const double toFirst = Ms(Clock::now() - start);
+    if (first["result"].empty()) {
+        fprintf(stderr, "lspbench: the first definition found nothing\n");
+        return 1;
+    }
+    printf("tags 75000 lines, uses 100000 lines, in %s\n", dir.c_str());
+    printf("initialize to the first definition: %.1f ms\n", toFirst);
+
+    Json withDecl = position(7, 10);
+    withDecl["context"] = {{"includeDeclaration", true}};
+    struct Case {
+        const char *what;
+        std::string method;
+        Json params;
+    } cases[] = {
+        {"definition", "textDocument/definition", position(1, 10)},
+        {"definition of .loop (every Other.loop)", "textDocument/definition", position(3000, 8)},
+        {"references (300 uses)", "textDocument/references", withDecl},
+        {"hover", "textDocument/hover", position(8, 10)},
+        {"workspace/symbol \"func_0001\"", "workspace/symbol", {{"query", "func_0001"}}},
+        {"workspace/symbol \"zzz\" (nothing)", "workspace/symbol", {{"query", "zzz"}}},
+        {"documentSymbol", "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}},
+        {"completion \"Func_\" (200 of them)", "textDocument/completion", position(3001, 14)},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> times;
+        size_t results = 0;
+        for (int r = 0; r < runs; ++r) {
+            double ms;
+            Json answer = Request(c.method, c.params, &ms);
+            times.push_back(ms);
+            const Json &result = answer["result"];
+            results = result.is_array() ? result.size() : result.is_object() && result.contains("items") ? result["items"].size() : !result.is_null();
+        }
+        std::sort(times.begin(), times.end());
+        printf("%-40s median %7.3f ms (%zu results)\n", c.what, times[times.size() / 2], results);
+    }
+    long peak = -1;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            peak = atol(line.c_str() + 6);
+    printf("peak resident memory: %.1f MB\n", peak / 1024.0);
+    Request("shutdown", nullptr);
+    Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+    int st;
+    waitpid(pid, &st, 0);
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+}
