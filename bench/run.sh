@@ -121,5 +121,10 @@ if [[ $sets == *" used "* ]]; then
 generate used 17 14500 --made 0.7 --sections 32 --rom-bytes 24000 --uses 1 --prefix mod
 (flags+=(-m) && measure "used names, -m" "$data/used"/*.o)
 (flags+=(-m -u "$data/used.uses") && NOBASE=1 measure "used names, -m -u" "$data/used"/*.o)
+# The two side by side, in the same turns: the cost of -u.
+ratio=$("$timecmd" "$runs" "$qm" -m -f "$data/used.side.tags" "$data/used"/*.o -- \
+    "$qm" -m -u "$data/used.side.uses" -f "$data/used.side.tags" "$data/used"/*.o |
+    awk 'NR == 1 { without = $1 } NR == 2 { printf "%.4f s without -u, %.4f s with it: %.3f times", without, $1, $1 / without }')
+echo "used names, -m -u against -m in the same turns: $ratio"
 fi
 [[ $sets != *" examples "* ]] || measure "examples" examples/*.o
