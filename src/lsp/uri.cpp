@@ -1,6 +1,7 @@
 #include "lsp/uri.h"
 
-#include <vector>
+#include "common/normalpath.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ bool HasDrive(const std::string &path, size_t at = 0)
 
 bool IsAbsolute(const std::string &path)
 {
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (HasDrive(path) && path.size() > 2);
+    if (!path.empty() && path[0] == '/')
+        return true;
+    return kBackslashSeparates && ((!path.empty() && path[0] == '\\') || (HasDrive(path) && path.size() > 2));
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ std::string PathFromUri(const std::string &uri)
         }
     }
     // "/C:/x" is the Windows path "C:/x".
-    if (HasDrive(path, 1) && path.size() > 3 && path[3] == '/')
+    if (kBackslashSeparates && HasDrive(path, 1) && path.size() > 3 && path[3] == '/')
         path.erase(0, 1);
     return path;
 }
@@ -60,15 +63,16 @@ std::string UriFromPath(const std::string &path)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
-    if (HasDrive(path))
+    const bool drive = kBackslashSeparates && HasDrive(path);
+    if (drive)
         uri += '/';
     for (size_t i = 0; i < path.size(); ++i) {
         auto c = static_cast<unsigned char>(path[i]);
         bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/' || (c == ':' && i == 1 && HasDrive(path));
+                    c == '.' || c == '_' || c == '~' || c == '/' || (c == ':' && i == 1 && drive);
         if (keep) {
             uri += static_cast<char>(c);
-        } else if (c == '\\') {
+        } else if (c == '\\' && kBackslashSeparates) {
             uri += '/';
         } else {
             uri += '%';
@@ -81,36 +85,7 @@ std::string UriFromPath(const std::string &path)
 
 std::string NormalPath(const std::string &path)
 {
-    std::string p = path;
-    for (char &c : p)
-        if (c == '\\')
-            c = '/';
-    std::string prefix;
-    if (HasDrive(p)) {
-        prefix = p.substr(0, 2);
-        if (prefix[0] >= 'a' && prefix[0] <= 'z')
-            prefix[0] = static_cast<char>(prefix[0] - 'a' + 'A');
-        p = p.substr(2);
-    }
-    const bool absolute = !p.empty() && p[0] == '/';
-    std::vector<std::string> parts;
-    for (size_t at = 0; at <= p.size();) {
-        size_t end = p.find('/', at);
-        if (end == std::string::npos)
-            end = p.size();
-        std::string part = p.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." && !parts.empty() && parts.back() != "..")
-            parts.pop_back();
-        else if (part != ".." || !absolute)
-            parts.push_back(part);
-    }
-    std::string normal = prefix + (absolute ? "/" : "");
-    for (size_t i = 0; i < parts.size(); ++i)
-        normal += (i ? "/" : "") + parts[i];
-    return normal.empty() ? "." : normal;
+    return NormalisePath(path, kBackslashSeparates);
 }
 
 std::string JoinPath(const std::string &base, const std::string &relative)
@@ -122,7 +97,7 @@ std::string JoinPath(const std::string &base, const std::string &relative)
 
 std::string FolderOf(const std::string &path)
 {
-    size_t slash = path.find_last_of("/\\");
+    size_t slash = path.find_last_of(kBackslashSeparates ? "/\\" : "/");
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);

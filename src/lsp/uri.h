@@ -1,5 +1,6 @@
 // file: URIs, as clients name documents and folders, and the paths they
-// stand for. Paths use '/' on every system (Windows takes it too).
+// stand for. Paths use '/' on every system (Windows takes it too; there a
+// '\' is read as '/').
 #pragma once
 
 #include <string>
@@ -11,9 +12,8 @@ std::string PathFromUri(const std::string &uri);
 // The file: URI of an absolute path.
 std::string UriFromPath(const std::string &path);
 
-// path with "." and empty parts dropped and ".." taking away the part
-// before it, '\' read as '/', and a Windows drive letter in upper case, so
-// that two names of one file compare equal.
+// path normalised as NormalisePath does on this system, so that two names
+// of one file compare equal.
 std::string NormalPath(const std::string &path);
 
 // base/relative, or relative alone when it is absolute ("/...", "C:/...").

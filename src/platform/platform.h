@@ -6,6 +6,13 @@
 #include <cstdio>
 #include <string>
 
+// Whether '\' separates the parts of a path, as '/' does (Windows).
+#if defined(_WIN32)
+inline constexpr bool kBackslashSeparates = true;
+#else
+inline constexpr bool kBackslashSeparates = false;
+#endif
+
 // The command line
 
 // Replaces argc and argv with the program's arguments as UTF-8, so that

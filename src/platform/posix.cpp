@@ -1,6 +1,8 @@
 // The platform interface on POSIX systems (Linux, macOS, the BSDs).
 #include "platform/platform.h"
 
+#include "common/normalpath.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -300,8 +302,7 @@ bool OpenTemporary(const std::string &target, const struct stat *existing, TagsO
     return true;
 }
 
-// path made absolute and normalised: "." and empty parts dropped, ".."
-// taking away the part before it, as a lookup without links would.
+// path made absolute and normalised, on the text alone.
 std::string NormalPath(const char *path)
 {
     std::string whole = path;
@@ -311,21 +312,7 @@ std::string NormalPath(const char *path)
             return whole;
         whole = std::string(cwd) + "/" + whole;
     }
-    std::string normal;
-    for (size_t at = 0; at < whole.size();) {
-        size_t end = whole.find('/', at);
-        if (end == std::string::npos)
-            end = whole.size();
-        std::string part = whole.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..")
-            normal.erase(normal.empty() ? 0 : normal.find_last_of('/'));
-        else
-            normal += "/" + part;
-    }
-    return normal.empty() ? "/" : normal;
+    return NormalisePath(whole, false);
 }
 
 // Where output to path goes: the file (or descriptor) it leads to, or for a

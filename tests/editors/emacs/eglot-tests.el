@@ -2,7 +2,7 @@
 
 ;;; Commentary:
 
-;; Run by lsp_emacs_test.sh with QUILLMARK_WORK (the editors' workspace,
+;; Run by lsp_client_test.sh with QUILLMARK_WORK (the editors' workspace,
 ;; with its tags and uses files), QUILLMARK_LSP (the server) and
 ;; QUILLMARK_CASES (the folder of the shared cases).  Eglot manages the
 ;; workspace's RGBDS buffers with quillmark-lsp; M-. and M-? are pressed at

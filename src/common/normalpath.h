@@ -1,0 +1,11 @@
+// One path normalisation for the whole program, done on the text alone.
+#pragma once
+
+#include <string>
+
+// path with "." and empty parts dropped and ".." taking away the part
+// before it (kept at the start of a relative path), as a lookup that meets
+// no link goes. With backslashes (Windows), '\' separates parts too and is
+// written '/', and a drive letter is put in upper case, so that two names
+// of one file compare equal.
+std::string NormalisePath(const std::string &path, bool backslashes);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# quillmark-lsp in a real client, over the editors' workspace at the shared
+# definition and reference cases: Neovim's own client (vim.lsp, headless:
+# lsp/nvim_lsp.lua, with the hover), or Emacs's eglot (Debian's elpa-eglot,
+# under ERT: emacs/eglot-tests.el, M-. and M-? pressed).
+#
+#   lsp_client_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR nvim|emacs
+set -euo pipefail
+qm=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+server=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+examples=$3
+client=$4
+here=$(cd "$(dirname "$0")" && pwd)
+case $client in
+nvim) command -v nvim >/dev/null || { echo "SKIP: neovim is not installed (scripts/deps.sh installs it where apt-get can)"; exit 77; } ;;
+emacs)
+    command -v emacs >/dev/null || { echo "SKIP: Emacs is not installed (scripts/deps.sh installs emacs-nox where apt-get can)"; exit 77; }
+    ls -d /usr/share/emacs/site-lisp/elpa/eglot-* >/dev/null 2>&1 ||
+        { echo "SKIP: eglot is not installed (scripts/deps.sh installs elpa-eglot where apt-get can)"; exit 77; } ;;
+esac
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck source=workspace.sh
+source "$here/workspace.sh"
+editors_workspace "$qm" "$examples" "$work" .
+cd "$work"
+export QUILLMARK_WORK=$work QUILLMARK_LSP=$server HOME=$work
+if [ "$client" = emacs ]; then
+    QUILLMARK_CASES=$here timeout 300 emacs -Q --batch -l "$here/emacs/eglot-tests.el" -f ert-run-tests-batch-and-exit
+    exit
+fi
+CASES_DIR=$here RESULTS=$work/results timeout 300 nvim --headless -u NONE -i NONE -n \
+    -c "luafile $here/lsp/nvim_lsp.lua" </dev/null || true
+if [ ! -s "$work/results" ]; then
+    echo "FAIL: nvim wrote no results"
+    exit 1
+fi
+cat "$work/results"
+if grep -q '^FAIL' "$work/results"; then
+    exit 1
+fi
+echo "PASS: Neovim's LSP client, $(grep -c '^ok' "$work/results") checks"
