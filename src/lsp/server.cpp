@@ -9,6 +9,7 @@
 #include "lsp/framing.h"
 #include "lsp/protocol.h"
 #include "lsp/requests.h"
+#include "lsp/uri.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ Reply Initialize(const Json &params)
             uris.push_back(StringMember(folder, "uri"));
     } else if (std::string root = StringMember(params, "rootUri"); !root.empty()) {
         uris.push_back(root);
+    } else if (std::string path = StringMember(params, "rootPath"); !path.empty()) {
+        uris.push_back(UriFromPath(path));  // clients older than rootUri
     }
     SetFolders(uris);
     if (const Json *options = Member(params, "initializationOptions"))

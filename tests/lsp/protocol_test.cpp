@@ -143,6 +143,12 @@ TEST_F(Lsp, LifecycleAndCapabilities)
         c.Initialize(work->path());
         EXPECT_EQ(c.Wait(), 1) << "the input ends without exit";
     }
+    {
+        // A client older than rootUri names its folder by rootPath.
+        Client c(QUILLMARK_LSP_BIN);
+        c.Request("initialize", {{"processId", nullptr}, {"rootPath", work->path()}, {"capabilities", Json::object()}});
+        EXPECT_EQ(c.Request("workspace/symbol", {{"query", "Main.explicit"}})["result"].size(), 1u);
+    }
 }
 
 TEST_F(Lsp, DefinitionsOfTheSharedCases)
