@@ -10,6 +10,8 @@
 
 (require 'ert)
 (require 'quillmark)
+(require 'seq)
+(require 'subr-x)
 
 (defvar quillmark-test-work (file-name-as-directory (getenv "QUILLMARK_WORK"))
   "The folder of the example sources and their tags file.")
@@ -45,30 +47,40 @@ Point must stay where it was."
     (should (equal (quillmark-test-where) where))
     (error-message-string err)))
 
-(defconst quillmark-test-jumps
-  '(("local reference in its scope" "rom_labels.asm" 13 ".loop" "rom_labels.asm:11")
-    ("local reference after a new global label" "rom_labels.asm" 25 ".helper" "rom_labels.asm:27")
-    ("local reference, one of many scopes" "tests/refs.asm" 17 ".ret" "big.asm:10")
-    ("Scope.local: does not open a scope" "tests/refs.asm" 14 ".loop" "rom_labels.asm:11")
-    ("Scope.local: does not open a scope, under its own scope" "tests/refs.asm" 22 ".ret" "big.asm:14")
-    ("written-out Scope.local, on its scope" "tests/refs.asm" 5 "Main.explicit" "rom_labels.asm:14")
-    ("written-out Scope.local, on its local part" "tests/refs.asm" 5 "explicit" "rom_labels.asm:14")
-    ("name with #, on the #" "tests/refs.asm" 6 "#2" "rom_labels.asm:18")
-    ("name with @, after the @" "tests/refs.asm" 7 "HL" "rom_labels.asm:20")
-    ("plain global" "rom_labels.asm" 6 "Main" "rom_labels.asm:9")
-    ("constant from an included file" "include_main.asm" 9 "rLCDC" "include/hw.inc:2")
-    ("field of a struct a macro laid out" "tests/refs.asm" 18 "wTempMonDVs" "macros.asm:27")
-    ("constant a macro defined" "tests/refs.asm" 19 "RATTATA" "consts.inc:3")
-    ("tags file in a folder above" "tests/deep/above.asm" 2 "Main" "rom_labels.asm:9")
-    ("CR LF tags file" "crlf/rom_labels.asm" 13 ".loop" "crlf/rom_labels.asm:11")
+(defun quillmark-test-cases (name)
+  "Return the rows of the shared cases file NAME, each a list of fields.
+The file and line fields are made a file relative to the work folder
+\(with the references in tests/) and a number; an empty last field is
+kept."
+  (with-temp-buffer
+    (insert-file-contents (expand-file-name name (getenv "QUILLMARK_CASES")))
+    (let (cases)
+      (dolist (line (split-string (buffer-string) "\n" t))
+        (unless (string-prefix-p "#" line)
+          (pcase-let ((`(,what ,file ,at ,text ,want) (split-string line "\t")))
+            (push (list what (if (equal file "refs.asm") "tests/refs.asm" file)
+                        (string-to-number at) text (or want ""))
+                  cases))))
+      (nreverse cases))))
+
+(defconst quillmark-test-own-jumps
+  '(("CR LF tags file" "crlf/rom_labels.asm" 13 ".loop" "crlf/rom_labels.asm:11")
     ("another generator's pattern" "other/src.asm" 3 "Path" "other/src.asm:4")
     ("another generator's backward pattern" "other/src.asm" 5 "Back" "other/src.asm:7")
     ("another generator's pattern, at line 2" "other/src.asm" 8 "Start" "other/src.asm:2"))
-  "Jumps: what, file, line, text at point, the file and line M-. reaches.")
+  "Jumps of this backend's own, beside the shared cases: what, file,
+line, text at point, the file and line M-. reaches.")
+
+(defun quillmark-test-jumps ()
+  "Return every jump to try: the shared cases that reach one place, then
+this backend's own."
+  (append (seq-filter (lambda (c) (not (or (string-empty-p (nth 4 c)) (string-match-p " " (nth 4 c)))))
+                      (quillmark-test-cases "definition_cases.tsv"))
+          quillmark-test-own-jumps))
 
 (ert-deftest quillmark-test-jumps-and-back ()
   "M-. reaches each definition, and M-, comes back to the reference."
-  (dolist (case quillmark-test-jumps)
+  (dolist (case (quillmark-test-jumps))
     (pcase-let ((`(,what ,file ,line ,text ,want) case))
       (quillmark-test-visit file line text)
       (let ((from (point)))
@@ -82,15 +94,15 @@ Point must stay where it was."
         (should (equal (list what (point)) (list what from)))))))
 
 (ert-deftest quillmark-test-no-definitions ()
-  "Names without a tag give Emacs's own message, with no fallback."
-  (dolist (case '(("NoSuchLabel" 8 "NoSuchLabel")
-                  ;; A local name with no tag in any scope.
-                  (".nowhere" 10 ".nowhere")
-                  ;; Main has a tag; the whole name Main#9 has none.
-                  ("Main#9" 11 "Main#9")))
-    (pcase-let ((`(,text ,line ,name) case))
-      (should (equal (quillmark-test-no-definitions "tests/refs.asm" line text)
-                     (format "No definitions found for: %s" name))))))
+  "Names without a tag give Emacs's own message, with no fallback.
+These are the shared cases that reach no place."
+  (let ((none (seq-filter (lambda (c) (string-empty-p (nth 4 c)))
+                          (quillmark-test-cases "definition_cases.tsv"))))
+    (should none)
+    (dolist (case none)
+      (pcase-let ((`(,_what ,file ,line ,text ,_want) case))
+        (should (equal (quillmark-test-no-definitions file line text)
+                       (format "No definitions found for: %s" text)))))))
 
 (ert-deftest quillmark-test-local-missing-from-its-scope ()
   "A local name that its scope lacks lists every other Scope.name."
@@ -175,19 +187,6 @@ Point must stay where it was."
 
 ;;; Where names are used
 
-(defun quillmark-test-uses-cases ()
-  "Return the cases of uses_cases.tsv: what, file, line, text, uses."
-  (with-temp-buffer
-    (insert-file-contents (expand-file-name "uses_cases.tsv" (getenv "QUILLMARK_CASES")))
-    (let (cases)
-      (dolist (line (split-string (buffer-string) "\n" t))
-        (unless (string-prefix-p "#" line)
-          (pcase-let ((`(,what ,file ,at ,text ,uses) (split-string line "\t")))
-            (push (list what (if (equal file "refs.asm") "tests/refs.asm" file)
-                        (string-to-number at) text (split-string uses " " t))
-                  cases))))
-      (nreverse cases))))
-
 (defun quillmark-test-xref-where (item)
   "Return the file, relative to the work folder, and line of xref ITEM."
   (let ((location (xref-item-location item)))
@@ -196,13 +195,13 @@ Point must stay where it was."
 
 (ert-deftest quillmark-test-references ()
   "The backend's references at each case are the uses the file records."
-  (dolist (case (quillmark-test-uses-cases))
-    (pcase-let ((`(,what ,file ,line ,text ,want) case))
+  (dolist (case (quillmark-test-cases "uses_cases.tsv"))
+    (pcase-let ((`(,what ,file ,line ,text ,uses) case))
       (quillmark-test-visit file line text)
       (let ((found (xref-backend-references
                     'quillmark (xref-backend-identifier-at-point 'quillmark))))
         (should (equal (list what (mapcar #'quillmark-test-xref-where found))
-                       (list what want)))))))
+                       (list what (split-string uses " " t))))))))
 
 (ert-deftest quillmark-test-references-keys ()
   "M-? lists the uses with their lines; with none, Emacs's own message."

@@ -196,29 +196,14 @@ exports.run = async function run() {
     const refs = at('refs.asm');
     const rom = at('rom_labels.asm');
 
-    // Go to Definition on whole RGBDS names, .local under its scope.
-    const jumps = [
-        ['local reference in its scope', rom, 13, '.loop', ['rom_labels.asm:11']],
-        ['local reference after a new global label', rom, 25, '.helper', ['rom_labels.asm:27']],
-        ['local reference, one of many scopes', refs, 17, '.ret', ['big.asm:10']],
-        ['Scope.local: does not open a scope', refs, 14, '.loop', ['rom_labels.asm:11']],
-        ['Scope.local: does not open a scope, under its own scope', refs, 22, '.ret', ['big.asm:14']],
-        ['written-out Scope.local, on its scope', refs, 5, 'Main.explicit', ['rom_labels.asm:14']],
-        ['written-out Scope.local, on its local part', refs, 5, 'explicit', ['rom_labels.asm:14']],
-        ['name with #, on the #', refs, 6, '#2', ['rom_labels.asm:18']],
-        ['name with @, after the @', refs, 7, 'HL', ['rom_labels.asm:20']],
-        ['plain global', rom, 6, 'Main', ['rom_labels.asm:9']],
-        ['constant from an included file', at('include_main.asm'), 9, 'rLCDC', ['include/hw.inc:2']],
-        ['a file in a folder below the tags file', at('tests/deep/above.asm'), 2, 'Main', ['rom_labels.asm:9']],
-        ['field of a struct a macro laid out', refs, 18, 'wTempMonDVs', ['macros.asm:27']],
-        ['constant a macro defined', refs, 19, 'RATTATA', ['consts.inc:3']],
-    ];
-    for (const [what, uri, line, text, want] of jumps)
-        await jump(what, uri, line, text, want);
-
-    // No tag: no result, and no fallback to part of the name.
-    for (const [text, line] of [['NoSuchLabel', 8], ['.nowhere', 10], ['Main#9', 11]])
-        await jump(`no definition for ${text}`, refs, line, text, []);
+    // Go to Definition at the cases that every editor's tests share
+    // (definition_cases.tsv): whole RGBDS names, .local under its scope,
+    // names that macros made, and no result, with no fallback to part of
+    // a name, where no tag is.
+    const tsv = async name => (await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', name).toString(true))).text())
+        .split('\n').filter(l => l && !l.startsWith('#')).map(l => l.split('\t'));
+    for (const [what, file, line, text, want] of await tsv('definition_cases.tsv'))
+        await jump(what, at(file), Number(line), text, want ? want.split(' ') : []);
 
     // A local name that its scope lacks: every other Scope.name.
     const listed = (await definitions(refs, 15, '.ret')).map(where);
@@ -250,9 +235,7 @@ exports.run = async function run() {
 
     // Find References over the uses file: each case of uses_cases.tsv, with
     // the definitions that VS Code asks for too (includeDeclaration).
-    const cases = (await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', 'uses_cases.tsv').toString(true))).text())
-        .split('\n').filter(l => l && !l.startsWith('#')).map(l => l.split('\t'));
-    for (const [what, file, line, text, want] of cases) {
+    for (const [what, file, line, text, want] of await tsv('uses_cases.tsv')) {
         const pos = await place(at(file), Number(line), text);
         const refs = ((await vscode.commands.executeCommand('vscode.executeReferenceProvider', at(file), pos)) || []).map(where);
         const defs = (await definitions(at(file), Number(line), text)).map(where);
