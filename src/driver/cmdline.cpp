@@ -18,11 +18,8 @@ bool ParseCmdLine(int argc, char **argv, Options *opts)
         if (strcmp(argv[i], "-f") == 0 || strcmp(argv[i], "-u") == 0) {
             if (i + 1 >= argc)
                 return false;
-            const char *path = argv[++i];
-            if (argv[i - 1][1] == 'f')
-                opts->tagsPath = path;
-            else
-                opts->usesPath = path;
+            const char **path = argv[i][1] == 'f' ? &opts->tagsPath : &opts->usesPath;
+            *path = argv[++i];
         } else if (strcmp(argv[i], "-a") == 0) {
             opts->append = true;
         } else if (strcmp(argv[i], "-r") == 0) {

@@ -46,6 +46,14 @@ const Document *FindDocument(const std::string &uri)
     return at == documents.end() ? nullptr : &at->second;
 }
 
+const Document *FindDocumentAt(const std::string &path)
+{
+    for (const auto &[uri, doc] : documents)
+        if (doc.path == path)
+            return &doc;
+    return nullptr;
+}
+
 void ClearDocuments()
 {
     documents.clear();

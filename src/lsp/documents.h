@@ -21,6 +21,9 @@ void SetDocument(const std::string &uri, std::string text);
 void CloseDocument(const std::string &uri);
 // The open document at uri, or none.
 const Document *FindDocument(const std::string &uri);
+// The open document of the file at path (normal), or none: the client may
+// spell a file's URI otherwise than the server does.
+const Document *FindDocumentAt(const std::string &path);
 // Every open document is forgotten.
 void ClearDocuments();
 

@@ -14,79 +14,100 @@ bool positionsInUtf8 = false;
 
 namespace {
 
-// A document's text: the client's, for an open one, else the file's.
-struct Source {
-    Document doc;
-    bool found = false;
-};
-
-Source SourceOf(const std::string &uri)
+// The text of the regular file at path into *text; false when it is not
+// one or is too large to be a source: a device or a FIFO named by a client
+// would never end.
+bool ReadRegularFile(const std::string &path, std::string *text)
 {
-    Source s;
-    if (const Document *open = FindDocument(uri)) {
-        s.doc = *open;
-        s.found = true;
-        return s;
-    }
-    std::string path = PathFromUri(uri);
-    // Only a regular file of a sound size is read: a device or a FIFO
-    // named by a client would never end.
     int64_t mtime, size;
     if (path.empty() || !FileStamp(path.c_str(), &mtime, &size) || size > static_cast<int64_t>(kMaxMessageBytes))
-        return s;
+        return false;
     FILE *f = OpenForReading(path.c_str());
     if (!f)
-        return s;
+        return false;
     char chunk[1 << 16];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        s.doc.text.append(chunk, got);
+        text->append(chunk, got);
     fclose(f);
-    s.doc.path = NormalPath(path);
-    s.doc.lineStarts = LineStarts(s.doc.text);
-    s.found = true;
-    return s;
+    return true;
 }
 
-// The text of the file at path, from its open document when there is one.
-std::string FileText(const std::string &path)
+// A request's document: the client's, for an open one, else the file's.
+struct Source {
+    const Document *doc = nullptr;  // none when there is no such document
+    Document loaded;                // the file's, when it is not open
+    Source() = default;
+    Source(const Source &) = delete;  // doc may point into loaded
+    Source &operator=(const Source &) = delete;
+};
+
+void LoadSource(const std::string &uri, Source *s)
 {
-    Source s = SourceOf(UriFromPath(path));
-    return s.doc.text;
+    s->doc = FindDocument(uri);
+    if (s->doc)
+        return;
+    const std::string path = PathFromUri(uri);
+    if (!ReadRegularFile(path, &s->loaded.text))
+        return;
+    s->loaded.path = NormalPath(path);
+    s->loaded.lineStarts = LineStarts(s->loaded.text);
+    s->doc = &s->loaded;
 }
 
-// The name at a request's position, with its line and byte range.
+// The texts of the files that one request's answer looks into (for search
+// patterns and source lines), each read once: the client's text of an open
+// one, else the file's. Emptied as each request begins.
+std::unordered_map<std::string, std::string> fileTexts;
+
+const std::string &FileText(const std::string &path)
+{
+    auto [at, added] = fileTexts.try_emplace(path);
+    if (added) {
+        if (const Document *open = FindDocumentAt(path))
+            at->second = open->text;
+        else
+            ReadRegularFile(path, &at->second);
+    }
+    return at->second;
+}
+
+// The name at a request's position, with its line and byte range, and the
+// folders whose files serve its document (refreshed once for the request).
 struct NameAtPosition {
     Source source;
     std::string name;
     std::string scope;
     uint32_t line = 0;
     size_t start = 0, end = 0;
+    std::vector<Folder *> folders;
 };
 
-bool FindName(const Json &params, NameAtPosition *at)
+bool FindName(const Json &params, NameAtPosition *at, LogFunction log)
 {
+    fileTexts.clear();
     TextPosition pos;
     if (!ReadTextPosition(params, &pos))
         return false;
-    at->source = SourceOf(pos.uri);
-    const Document &doc = at->source.doc;
-    if (!at->source.found || pos.line >= doc.lineStarts.size())
+    LoadSource(pos.uri, &at->source);
+    const Document *doc = at->source.doc;
+    if (!doc || pos.line >= doc->lineStarts.size())
         return false;
-    std::string_view line = LineText(doc, pos.line);
+    std::string_view line = LineText(*doc, pos.line);
     size_t column;
     if (!ByteColumn(line, pos.character, positionsInUtf8, &column) || !NameAt(line, column, &at->start, &at->end))
         return false;
     at->name = std::string(line.substr(at->start, at->end - at->start));
     at->line = pos.line;
     if (IsLocalReference(at->name))
-        at->scope = ScopeAt(doc, pos.line);
+        at->scope = ScopeAt(*doc, pos.line);
+    at->folders = FoldersFor(doc->path, log);
     return true;
 }
 
 Json RangeOf(const NameAtPosition &at)
 {
-    std::string_view line = LineText(at.source.doc, at.line);
+    std::string_view line = LineText(*at.source.doc, at.line);
     return {{"start", {{"line", at.line}, {"character", CharacterOf(line, at.start, positionsInUtf8)}}},
             {"end", {{"line", at.line}, {"character", CharacterOf(line, at.end, positionsInUtf8)}}}};
 }
@@ -102,10 +123,10 @@ int32_t LineOf(const Found &f)
     return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(f.index->files[f.def->file]));
 }
 
-std::vector<Found> Definitions(const NameAtPosition &at, LogFunction log)
+std::vector<Found> Definitions(const NameAtPosition &at)
 {
     std::vector<Found> found;
-    for (Folder *folder : FoldersFor(at.source.doc.path, log)) {
+    for (Folder *folder : at.folders) {
         const TagIndex &tags = folder->tags.index;
         for (const std::string &name : ResolveName(tags, nullptr, at.name, at.scope))
             if (const auto *defs = DefsOfName(tags, name))
@@ -116,11 +137,11 @@ std::vector<Found> Definitions(const NameAtPosition &at, LogFunction log)
 }
 
 // The uses of the name at, and whether any folder has a uses file.
-std::vector<Found> Uses(const NameAtPosition &at, LogFunction log, bool *haveUses)
+std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses)
 {
     std::vector<Found> found;
     *haveUses = false;
-    for (Folder *folder : FoldersFor(at.source.doc.path, log)) {
+    for (Folder *folder : at.folders) {
         if (!folder->uses.present)
             continue;
         *haveUses = true;
@@ -186,7 +207,7 @@ std::string CodeSpan(const std::string &text)
 // The definition's line and the comment lines directly above it.
 std::string SourceLines(const std::string &path, int32_t line)
 {
-    std::string text = FileText(path);
+    const std::string &text = FileText(path);
     std::vector<size_t> starts = LineStarts(text);
     if (line < 1 || static_cast<size_t>(line) > starts.size())
         return "";
@@ -212,8 +233,8 @@ Reply Definition(const Json &params, LogFunction log)
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (FindName(params, &at))
-        r.raw = Locations(Definitions(at, log));
+    if (FindName(params, &at, log))
+        r.raw = Locations(Definitions(at));
     return r;
 }
 
@@ -222,14 +243,14 @@ Reply References(const Json &params, LogFunction log)
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (!FindName(params, &at))
+    if (!FindName(params, &at, log))
         return r;
     bool haveUses;
-    std::vector<Found> found = Uses(at, log, &haveUses);
+    std::vector<Found> found = Uses(at, &haveUses);
     const Json *context = Member(params, "context");
     const Json *withDecl = context ? Member(*context, "includeDeclaration") : nullptr;
     if (withDecl && withDecl->is_boolean() && withDecl->get<bool>()) {
-        std::vector<Found> defs = Definitions(at, log);
+        std::vector<Found> defs = Definitions(at);
         found.insert(found.begin(), defs.begin(), defs.end());
     }
     r.raw = Locations(found);
@@ -241,9 +262,9 @@ Reply Hover(const Json &params, LogFunction log)
     NameAtPosition at;
     Reply r;
     r.result = nullptr;
-    if (!FindName(params, &at))
+    if (!FindName(params, &at, log))
         return r;
-    std::vector<Found> defs = Definitions(at, log);
+    std::vector<Found> defs = Definitions(at);
     if (defs.empty())
         return r;
     std::string md;
@@ -255,7 +276,7 @@ Reply Hover(const Json &params, LogFunction log)
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
     bool haveUses;
-    const size_t uses = Uses(at, log, &haveUses).size();
+    const size_t uses = Uses(at, &haveUses).size();
     if (haveUses)
         md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
                                                                                 : std::to_string(uses) + " uses");
@@ -268,6 +289,7 @@ Reply Hover(const Json &params, LogFunction log)
 
 Reply WorkspaceSymbols(const Json &params, LogFunction log)
 {
+    fileTexts.clear();
     std::string query = StringMember(params, "query");
     for (char &c : query)
         if (c >= 'A' && c <= 'Z')
@@ -297,11 +319,13 @@ Reply DocumentSymbols(const Json &params, LogFunction log)
 {
     Reply r;
     r.result = Json::array();
+    fileTexts.clear();
     const Json *docParam = Member(params, "textDocument");
-    Source source = SourceOf(docParam ? StringMember(*docParam, "uri") : "");
-    if (!source.found || source.doc.path.empty())
+    Source source;
+    LoadSource(docParam ? StringMember(*docParam, "uri") : "", &source);
+    if (!source.doc || source.doc->path.empty())
         return r;
-    const Document &doc = source.doc;
+    const Document &doc = *source.doc;
     struct Entry {
         std::string name;
         char kind;
@@ -361,13 +385,15 @@ Reply Completion(const Json &params, LogFunction log)
 {
     Reply r;
     r.result = {{"isIncomplete", false}, {"items", Json::array()}};
+    fileTexts.clear();
     TextPosition pos;
     if (!ReadTextPosition(params, &pos))
         return r;
-    Source source = SourceOf(pos.uri);
-    const Document &doc = source.doc;
-    if (!source.found || pos.line >= doc.lineStarts.size())
+    Source source;
+    LoadSource(pos.uri, &source);
+    if (!source.doc || pos.line >= source.doc->lineStarts.size())
         return r;
+    const Document &doc = *source.doc;
     std::string_view line = LineText(doc, pos.line);
     size_t column;
     if (!ByteColumn(line, pos.character, positionsInUtf8, &column))

@@ -248,11 +248,8 @@ const char *ReadAssertions(ObjStream *f)
         size_t before = numObjUses;
         int32_t nodeId, lineNo;
         int32_t exprLen = ReadRecordHead(f, &nodeId, &lineNo);
-        if (StreamEnded(f) || exprLen < 0) {
-            numObjUses = before;
-            break;
-        }
-        ExprRead read = ReadExpression(f, exprLen, nodeId, lineNo);
+        // Cut short, or a length no assembler writes: damaged.
+        ExprRead read = StreamEnded(f) || exprLen < 0 ? ExprRead::kEnded : ReadExpression(f, exprLen, nodeId, lineNo);
         if (read == ExprRead::kNoMemory)
             return kOutOfMemory;
         if (read == ExprRead::kEnded || !SkipMessage(f)) {

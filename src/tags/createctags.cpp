@@ -56,6 +56,11 @@ CtagFields MakeFields(const Symbol &sym, int32_t fileNode, int32_t lineNo)
 
 }  // namespace
 
+uint32_t FileIdOfNode(int32_t i)
+{
+    return fileNodes[i].fileId;
+}
+
 const char *CreateCtags(bool macroSymbols)
 {
     if (const char *err = PrepareFileNodes())

@@ -6,13 +6,10 @@
 #include "object/namecheck.h"
 #include "object/nodesites.h"
 #include "object/objtables.h"
-#include "tags/filenames.h"
+#include "tags/createctags.h"
 #include "uses/useset.h"
 
 namespace {
-
-// The file name id of each file node of the object.
-uint32_t fileIdOfNode[kMaxTableEntries];
 
 // The stored name of each symbol of the object that a use has named, made
 // once per object: known[i].stamp == objectStamp once symbol i's is known.
@@ -44,26 +41,12 @@ const char *NameOf(int32_t i, uint32_t *copy)
     return nullptr;
 }
 
-const char *InternFileNodes()
-{
-    for (int32_t i = 0; i < numNodes; ++i) {
-        if (nodes[i].type != kNodeFile)
-            continue;
-        const char *name = nodes[i].name;
-        if (const char *err = InternFileName(name, strlen(name), &fileIdOfNode[i]))
-            return err;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 const char *CreateUses(bool sitesFound)
 {
     if (numObjUses == 0)
         return nullptr;
-    if (const char *err = InternFileNodes())
-        return err;
     if (!sitesFound)
         FindNodeSites();
     if (++objectStamp == 0) {
@@ -85,7 +68,7 @@ const char *CreateUses(bool sitesFound)
             return err;
         if (copy == kUnsoundName)
             continue;
-        if (const char *err = AddUse(copy, fileIdOfNode[site.fileNode], lineNo))
+        if (const char *err = AddUse(copy, FileIdOfNode(site.fileNode), lineNo))
             return err;
     }
     return nullptr;

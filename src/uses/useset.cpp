@@ -13,7 +13,6 @@
 #include "tags/filenames.h"
 #include "tags/tagline.h"
 
-const Use *uses;
 size_t numUses;
 
 namespace {
@@ -119,7 +118,9 @@ bool RankLongCopies()
     uint32_t rank = 0;
     for (size_t k = 0; k < n; ++k) {
         const Copy &at = copies[order[k]];
-        if (k > 0 && !(HeadsEqual(copies[order[k - 1]], at) && !restBefore(copies[order[k - 1]], at)))
+        // In this order a name differs from the one before unless neither
+        // sorts before the other.
+        if (k > 0 && (!HeadsEqual(copies[order[k - 1]], at) || restBefore(copies[order[k - 1]], at)))
             ++rank;
         // From 1: a name of exactly kHeadBytes has the same heads and 0.
         copies[order[k]].rest = rank + 1;
@@ -154,15 +155,16 @@ uint32_t RankNames(uint32_t *rankOf, uint32_t *copyOf, NameKey *keys)
     return ranks;
 }
 
-// A stable counting sort of uses[0, n) by one field (of at most bits
-// bits), sixteen bits a pass.
+// A stable counting sort of items[0, n) by one field (of at most bits
+// bits), sixteen bits a pass; each pass moves them to spare, and the two
+// are swapped.
 template <typename Field>
-void SortByField(Use *&uses, Use *&spare, size_t n, size_t *count, int bits, Field field)
+void SortByField(Use *&items, Use *&spare, size_t n, size_t *count, int bits, Field field)
 {
     for (int shift = 0; shift < bits; shift += 16) {
         memset(count, 0, (size_t{1} << 16) * sizeof(size_t));
         for (size_t i = 0; i < n; ++i)
-            ++count[(field(uses[i]) >> shift) & 0xFFFF];
+            ++count[(field(items[i]) >> shift) & 0xFFFF];
         size_t at = 0;
         for (size_t d = 0; d < (size_t{1} << 16); ++d) {
             size_t c = count[d];
@@ -170,8 +172,8 @@ void SortByField(Use *&uses, Use *&spare, size_t n, size_t *count, int bits, Fie
             at += c;
         }
         for (size_t i = 0; i < n; ++i)
-            spare[count[(field(uses[i]) >> shift) & 0xFFFF]++] = uses[i];
-        std::swap(uses, spare);
+            spare[count[(field(items[i]) >> shift) & 0xFFFF]++] = items[i];
+        std::swap(items, spare);
     }
 }
 
@@ -203,7 +205,6 @@ const char *AddUse(uint32_t copy, uint32_t fileId, int32_t lineNo)
     if (!GrowArray(&list, numUses, &listCap))
         return kOutOfMemory;
     list[numUses++] = {copy, fileId, lineNo};
-    uses = list;
     return nullptr;
 }
 
@@ -281,7 +282,6 @@ void ClearUses()
     free(list);
     free(copies);
     list = nullptr;
-    uses = nullptr;
     copies = nullptr;
     numUses = listCap = numCopies = copiesCap = 0;
     FreeBlocks(&texts);

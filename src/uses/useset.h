@@ -26,11 +26,10 @@ const char *AddUse(uint32_t copy, uint32_t fileId, int32_t lineNo);
 // kOutOfMemory with the set unchanged.
 const char *SortUses();
 
-// The uses, in the order SortUses left them.
-extern const Use *uses;
+// How many uses there are (after SortUses, distinct ones).
 extern size_t numUses;
 
-// Writes the line of uses[i] (no line end) to out, which has room for the
+// Writes the line of use i, in the order SortUses left them (no line end) to out, which has room for the
 // longest tag line, and returns its length. Called for i from 0 up, it
 // fetches the names of later uses ahead.
 size_t FormatUse(size_t i, char *out);

@@ -5,6 +5,7 @@
 // (trailing bytes are never read, so the fuzzer flips it freely). Each
 // object is read a second time with its uses (-u), which must end the same
 // way, and its uses are checked, sorted and released.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +49,14 @@ void CheckUses()
         size_t len = FormatUse(i, line);
         line[len] = 0;
         const char *tab = strchr(line, '\t');
-        if (!tab || tab == line || len < 8 || strcmp(line + len - 4, ";\"\tr") != 0 || uses[i].lineNo < 0)
+        if (!tab || tab == line || len < 8 || strcmp(line + len - 4, ";\"\tr") != 0)
+            abort();
+        // The line number: digits after a tab, within a signed LONG.
+        size_t start = len - 4;
+        while (start > 0 && line[start - 1] >= '0' && line[start - 1] <= '9')
+            --start;
+        if (start == len - 4 || len - 4 - start > 10 || line[start - 1] != '\t' ||
+            strtoll(line + start, nullptr, 10) > INT32_MAX)
             abort();
         for (const char *p = line; p < tab; ++p)
             if (*p <= ' ' || *p > '~')

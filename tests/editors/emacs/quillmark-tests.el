@@ -104,20 +104,30 @@ These are the shared cases that reach no place."
         (should (equal (quillmark-test-no-definitions file line text)
                        (format "No definitions found for: %s" text)))))))
 
+(defun quillmark-test-xref-list (keys)
+  "Press KEYS at point and return the text of the *xref* list they show."
+  (let ((xref-after-jump-hook nil))
+    (quillmark-test-press keys))
+  (let ((list (get-buffer "*xref*")))
+    (should list)
+    (prog1 (with-current-buffer list
+             (buffer-substring-no-properties (point-min) (point-max)))
+      (kill-buffer list))))
+
+(defun quillmark-test-count (regexp text)
+  "Return how many times REGEXP matches in TEXT."
+  (with-temp-buffer
+    (insert text)
+    (how-many regexp (point-min) (point-max))))
+
 (ert-deftest quillmark-test-local-missing-from-its-scope ()
   "A local name that its scope lacks lists every other Scope.name."
   (quillmark-test-visit "tests/refs.asm" 15 ".ret")
-  (let ((xref-after-jump-hook nil))
-    (quillmark-test-press "M-."))
-  (let ((list (get-buffer "*xref*")))
-    (should list)
-    (with-current-buffer list
-      (let ((text (buffer-string)))
-        (dolist (name '("Func_00_00.ret" "Func_19_37.ret" "Func_39_74.ret"))
-          (should (string-match-p (regexp-quote name) text)))
-        (should-not (string-match-p "Main\\.loop\\|Refs\\.ret" text))
-        (should (= (how-many "\\.ret" (point-min) (point-max)) 3000))))
-    (kill-buffer list)))
+  (let ((text (quillmark-test-xref-list "M-.")))
+    (dolist (name '("Func_00_00.ret" "Func_19_37.ret" "Func_39_74.ret"))
+      (should (string-match-p (regexp-quote name) text)))
+    (should-not (string-match-p "Main\\.loop\\|Refs\\.ret" text))
+    (should (= (quillmark-test-count "\\.ret" text) 3000))))
 
 (ert-deftest quillmark-test-completion ()
   "C-u M-. prompts, completing over the tags' names."
@@ -206,18 +216,12 @@ These are the shared cases that reach no place."
 (ert-deftest quillmark-test-references-keys ()
   "M-? lists the uses with their lines; with none, Emacs's own message."
   (quillmark-test-visit "uses.asm" 29 "Far")
-  (let ((xref-after-jump-hook nil))
-    (quillmark-test-press "M-? RET"))
-  (let ((list (get-buffer "*xref*")))
-    (should list)
-    (with-current-buffer list
-      (let ((text (buffer-substring-no-properties (point-min) (point-max))))
-        (should (string-match-p "uses\\.asm" text))
-        (dolist (want '("10: *jp Far" "13: *jr Far" "17: *farcall Far" "35: *dw Helper, Far"
-                        "36: *db BANK(Far)" "42: *ASSERT Far != Table"))
-          (should (string-match-p want text)))
-        (should (= (how-many "^ *[0-9]+:" (point-min) (point-max)) 6))))
-    (kill-buffer list))
+  (let ((text (quillmark-test-xref-list "M-? RET")))
+    (should (string-match-p "uses\\.asm" text))
+    (dolist (want '("10: *jp Far" "13: *jr Far" "17: *farcall Far" "35: *dw Helper, Far"
+                    "36: *db BANK(Far)" "42: *ASSERT Far != Table"))
+      (should (string-match-p want text)))
+    (should (= (quillmark-test-count "^ *[0-9]+:" text) 6)))
   (quillmark-test-visit "rom_labels.asm" 18 "Copy#2")
   (let ((err (let ((this-command 'xref-find-references))
                (should-error (quillmark-test-press "M-? RET") :type 'user-error))))
