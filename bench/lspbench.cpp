@@ -6,7 +6,8 @@
 //
 // It writes the files to a fresh folder, starts the server on it over
 // pipes, and prints the time from sending initialize to the answer of the
-// first definition request (the files are read on that first request), the
+// first definition request (the tags file is read on that first request,
+// the uses file on the first that needs it), the
 // median of RUNS of each request, and the server's peak resident memory.
 #include <poll.h>
 #include <signal.h>

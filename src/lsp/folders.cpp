@@ -87,13 +87,14 @@ void SetFolders(const std::vector<std::string> &uris)
     }
 }
 
-void RefreshFolder(Folder *folder, LogFunction log)
+void RefreshFolder(Folder *folder, LogFunction log, bool withUses)
 {
     Refresh(&folder->tags, "tags", log);
-    Refresh(&folder->uses, "uses", log);
+    if (withUses)
+        Refresh(&folder->uses, "uses", log);
 }
 
-std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log)
+std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses)
 {
     Folder *inner = nullptr;
     for (Folder &folder : folders) {
@@ -111,6 +112,6 @@ std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log)
             found.push_back(&folder);
     }
     for (Folder *folder : found)
-        RefreshFolder(folder, log);
+        RefreshFolder(folder, log, withUses);
     return found;
 }

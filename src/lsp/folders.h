@@ -35,10 +35,13 @@ void SetFileSettings(const std::string &tagsFile, const std::string &usesFile);
 // Replaces the folders (URIs that are not files are left out).
 void SetFolders(const std::vector<std::string> &uris);
 
-// Reads each file of folder again if it changed since it was read (and
-// logs once when one is missing or cannot be read).
-void RefreshFolder(Folder *folder, LogFunction log);
+// Reads the tags file of folder (and with withUses its uses file) again if
+// it changed since it was read, and logs once when one is missing or cannot
+// be read. A file is read when a request first needs it: a definition does
+// not wait for the uses file.
+void RefreshFolder(Folder *folder, LogFunction log, bool withUses = false);
 
 // The folders whose files serve a document at path: the innermost one that
-// holds it, else every folder. Each is refreshed first.
-std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log);
+// holds it, else every folder. Each is refreshed first, as RefreshFolder
+// does.
+std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses = false);

@@ -83,7 +83,8 @@ struct NameAtPosition {
     std::vector<Folder *> folders;
 };
 
-bool FindName(const Json &params, NameAtPosition *at, LogFunction log)
+// withUses: the request needs the uses files too.
+bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses)
 {
     fileTexts.clear();
     TextPosition pos;
@@ -101,7 +102,7 @@ bool FindName(const Json &params, NameAtPosition *at, LogFunction log)
     at->line = pos.line;
     if (IsLocalReference(at->name))
         at->scope = ScopeAt(*doc, pos.line);
-    at->folders = FoldersFor(doc->path, log);
+    at->folders = FoldersFor(doc->path, log, withUses);
     return true;
 }
 
@@ -233,7 +234,7 @@ Reply Definition(const Json &params, LogFunction log)
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (FindName(params, &at, log))
+    if (FindName(params, &at, log, false))
         r.raw = Locations(Definitions(at));
     return r;
 }
@@ -243,7 +244,7 @@ Reply References(const Json &params, LogFunction log)
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (!FindName(params, &at, log))
+    if (!FindName(params, &at, log, true))
         return r;
     bool haveUses;
     std::vector<Found> found = Uses(at, &haveUses);
@@ -262,7 +263,7 @@ Reply Hover(const Json &params, LogFunction log)
     NameAtPosition at;
     Reply r;
     r.result = nullptr;
-    if (!FindName(params, &at, log))
+    if (!FindName(params, &at, log, true))
         return r;
     std::vector<Found> defs = Definitions(at);
     if (defs.empty())
