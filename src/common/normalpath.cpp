@@ -2,6 +2,13 @@
 
 #include <vector>
 
+#include "common/ascii.h"
+
+bool HasDrive(const std::string &path, size_t at)
+{
+    return path.size() >= at + 2 && path[at + 1] == ':' && IsAsciiLetter(path[at]);
+}
+
 std::string NormalisePath(const std::string &path, bool backslashes)
 {
     std::string p = path;
@@ -10,10 +17,8 @@ std::string NormalisePath(const std::string &path, bool backslashes)
         for (char &c : p)
             if (c == '\\')
                 c = '/';
-        if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
-            prefix = p.substr(0, 2);
-            if (prefix[0] >= 'a')
-                prefix[0] = static_cast<char>(prefix[0] - 'a' + 'A');
+        if (HasDrive(p)) {
+            prefix = {UpperAscii(p[0]), ':'};
             p = p.substr(2);
         }
     }

@@ -9,3 +9,6 @@
 // written '/', and a drive letter is put in upper case, so that two names
 // of one file compare equal.
 std::string NormalisePath(const std::string &path, bool backslashes);
+
+// Whether path has a Windows drive ("C:") at byte at.
+bool HasDrive(const std::string &path, size_t at = 0);

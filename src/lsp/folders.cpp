@@ -16,11 +16,18 @@ void PlaceFiles(Folder *folder)
                                             : NormalPath(JoinPath(folder->path, usesSetting));
 }
 
-void ForgetFile(WatchedFile *file)
+// The file is taken as not read; what was logged of it is kept, so that a
+// missing file is reported once.
+void DropIndex(WatchedFile *file)
 {
     file->present = false;
     file->mtime = file->size = -1;
     file->index = TagIndex{};
+}
+
+void ForgetFile(WatchedFile *file)
+{
+    DropIndex(file);
     file->said.clear();
 }
 
@@ -32,14 +39,13 @@ void Say(WatchedFile *file, int type, const std::string &message, LogFunction lo
     log(type, message);
 }
 
-// The uses file is only looked up by name: it needs no tables for search.
-void Refresh(WatchedFile *file, const char *what, LogFunction log)
+// forSearch: the tables for completion and symbol search are made too
+// (the uses file is only looked up by name).
+void Refresh(WatchedFile *file, const char *what, bool forSearch, LogFunction log)
 {
     int64_t mtime, size;
     if (!FileStamp(file->path.c_str(), &mtime, &size)) {
-        file->present = false;
-        file->index = TagIndex{};
-        file->mtime = file->size = -1;
+        DropIndex(file);
         Say(file, 2, std::string("No ") + what + " file at " + file->path + ": the answers that need it are empty.",
             log);
         return;
@@ -48,7 +54,7 @@ void Refresh(WatchedFile *file, const char *what, LogFunction log)
         return;
     file->mtime = mtime;
     file->size = size;
-    file->present = LoadTagIndex(file->path, &file->index, std::string(what) == "tags");
+    file->present = LoadTagIndex(file->path, &file->index, forSearch);
     if (file->present)
         Say(file, 3, "Read " + std::to_string(file->index.defs.size()) + " lines of " + file->path + ".", log);
     else
@@ -89,9 +95,9 @@ void SetFolders(const std::vector<std::string> &uris)
 
 void RefreshFolder(Folder *folder, LogFunction log, bool withUses)
 {
-    Refresh(&folder->tags, "tags", log);
+    Refresh(&folder->tags, "tags", true, log);
     if (withUses)
-        Refresh(&folder->uses, "uses", log);
+        Refresh(&folder->uses, "uses", false, log);
 }
 
 std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses)

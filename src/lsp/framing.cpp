@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace {
 
 // A header line longer than this is not one.
@@ -35,18 +37,13 @@ LineResult ReadHeaderLine(FILE *in, std::string *line)
     return LineResult::kLine;
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Where "Content-Length:" starts in line, in any case, or npos.
 size_t FindLengthHeader(const std::string &line)
 {
     const size_t n = sizeof kLengthHeader - 1;
     for (size_t at = 0; at + n <= line.size(); ++at) {
         size_t k = 0;
-        while (k < n && Lower(line[at + k]) == kLengthHeader[k])
+        while (k < n && LowerAscii(line[at + k]) == kLengthHeader[k])
             ++k;
         if (k == n)
             return at;

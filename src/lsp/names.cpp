@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/ascii.h"
+
 bool IsNameChar(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '#' || c == '@' || c == '$';
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '#' || c == '@' || c == '$';
 }
 
 bool NameAt(std::string_view line, size_t column, size_t *start, size_t *end)
@@ -36,7 +37,7 @@ std::string GlobalLabelOf(std::string_view line)
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
         ++i;
     const size_t start = i;
-    if (i >= line.size() || !((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z') || line[i] == '_'))
+    if (i >= line.size() || !(IsAsciiLetter(line[i]) || line[i] == '_'))
         return "";
     while (i < line.size() && IsNameChar(line[i]) && line[i] != '.')
         ++i;

@@ -18,10 +18,14 @@ bool ReadTextPosition(const Json &params, TextPosition *at)
     return !at->uri.empty();
 }
 
+Json LineRange(uint32_t line, uint32_t start, uint32_t end)
+{
+    return {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}};
+}
+
 Json LocationAt(const std::string &uri, int32_t line)
 {
-    Json position = {{"line", line > 0 ? line - 1 : 0}, {"character", 0}};
-    return {{"uri", uri}, {"range", {{"start", position}, {"end", position}}}};
+    return {{"uri", uri}, {"range", LineRange(static_cast<uint32_t>(line > 0 ? line - 1 : 0), 0, 0)}};
 }
 
 std::string Serialise(const Json &json)

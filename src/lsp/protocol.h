@@ -59,6 +59,9 @@ struct TextPosition {
 };
 bool ReadTextPosition(const Json &params, TextPosition *at);
 
+// A Range within one line (from 0), from one character of it to another.
+Json LineRange(uint32_t line, uint32_t start, uint32_t end);
+
 // A Location at line (from 1) of the file at uri.
 Json LocationAt(const std::string &uri, int32_t line);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "common/ascii.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/names.h"
@@ -72,6 +74,21 @@ const std::string &FileText(const std::string &path)
     return at->second;
 }
 
+// The line and byte column of a request's position, its document loaded
+// into *source; false when the position lies outside it. Every request
+// that takes a position begins here, with none of its files read yet.
+bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column)
+{
+    fileTexts.clear();
+    if (!ReadTextPosition(params, pos))
+        return false;
+    LoadSource(pos->uri, source);
+    if (!source->doc || pos->line >= source->doc->lineStarts.size())
+        return false;
+    *line = LineText(*source->doc, pos->line);
+    return ByteColumn(*line, pos->character, positionsInUtf8, column);
+}
+
 // The name at a request's position, with its line and byte range, and the
 // folders whose files serve its document (refreshed once for the request).
 struct NameAtPosition {
@@ -86,18 +103,12 @@ struct NameAtPosition {
 // withUses: the request needs the uses files too.
 bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses)
 {
-    fileTexts.clear();
     TextPosition pos;
-    if (!ReadTextPosition(params, &pos))
-        return false;
-    LoadSource(pos.uri, &at->source);
-    const Document *doc = at->source.doc;
-    if (!doc || pos.line >= doc->lineStarts.size())
-        return false;
-    std::string_view line = LineText(*doc, pos.line);
+    std::string_view line;
     size_t column;
-    if (!ByteColumn(line, pos.character, positionsInUtf8, &column) || !NameAt(line, column, &at->start, &at->end))
+    if (!LineAtPosition(params, &at->source, &pos, &line, &column) || !NameAt(line, column, &at->start, &at->end))
         return false;
+    const Document *doc = at->source.doc;
     at->name = std::string(line.substr(at->start, at->end - at->start));
     at->line = pos.line;
     if (IsLocalReference(at->name))
@@ -109,8 +120,7 @@ bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool with
 Json RangeOf(const NameAtPosition &at)
 {
     std::string_view line = LineText(*at.source.doc, at.line);
-    return {{"start", {{"line", at.line}, {"character", CharacterOf(line, at.start, positionsInUtf8)}}},
-            {"end", {{"line", at.line}, {"character", CharacterOf(line, at.end, positionsInUtf8)}}}};
+    return LineRange(at.line, CharacterOf(line, at.start, positionsInUtf8), CharacterOf(line, at.end, positionsInUtf8));
 }
 
 // A definition (or use) of a name, in the folder whose file holds it.
@@ -291,10 +301,7 @@ Reply Hover(const Json &params, LogFunction log)
 Reply WorkspaceSymbols(const Json &params, LogFunction log)
 {
     fileTexts.clear();
-    std::string query = StringMember(params, "query");
-    for (char &c : query)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string query = LowerAscii(StringMember(params, "query"));
     Reply r;
     r.result = Json::array();
     for (Folder &folder : folders) {
@@ -340,14 +347,14 @@ Reply DocumentSymbols(const Json &params, LogFunction log)
             continue;
         for (uint32_t d : tags.defsOfFile[file->second]) {
             const TagDef &def = tags.defs[d];
-            entries.push_back({tags.names[def.name], def.kind, def.line > 0 ? def.line : DefLine(tags, def, doc.text)});
+            entries.push_back({tags.names[def.name], def.kind, DefLine(tags, def, doc.text)});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.line < b.line; });
     auto symbolOf = [&](const std::string &name, const Entry &e) {
         const auto line = static_cast<uint32_t>(std::min<size_t>(e.line - 1, doc.lineStarts.size() - 1));
-        Json range = {{"start", {{"line", line}, {"character", 0}}},
-                      {"end", {{"line", line}, {"character", CharacterOf(LineText(doc, line), LineText(doc, line).size(), positionsInUtf8)}}}};
+        const std::string_view text = LineText(doc, line);
+        const Json range = LineRange(line, 0, CharacterOf(text, text.size(), positionsInUtf8));
         return Json{{"name", name}, {"kind", SymbolKindOf(e.kind)}, {"detail", KindText(e.kind)},
                     {"range", range}, {"selectionRange", range}, {"children", Json::array()}};
     };
@@ -386,19 +393,13 @@ Reply Completion(const Json &params, LogFunction log)
 {
     Reply r;
     r.result = {{"isIncomplete", false}, {"items", Json::array()}};
-    fileTexts.clear();
     TextPosition pos;
-    if (!ReadTextPosition(params, &pos))
-        return r;
     Source source;
-    LoadSource(pos.uri, &source);
-    if (!source.doc || pos.line >= source.doc->lineStarts.size())
+    std::string_view line;
+    size_t column;
+    if (!LineAtPosition(params, &source, &pos, &line, &column))
         return r;
     const Document &doc = *source.doc;
-    std::string_view line = LineText(doc, pos.line);
-    size_t column;
-    if (!ByteColumn(line, pos.character, positionsInUtf8, &column))
-        return r;
     size_t start = column;
     while (start > 0 && IsNameChar(line[start - 1]))
         --start;
@@ -414,10 +415,9 @@ Reply Completion(const Json &params, LogFunction log)
     }
     if (prefix.empty())
         return r;
-    Json edit = {{"start", {{"line", pos.line}, {"character", CharacterOf(line, start, positionsInUtf8)}}},
-                 {"end", {{"line", pos.line}, {"character", pos.character}}}};
+    const Json edit = LineRange(pos.line, CharacterOf(line, start, positionsInUtf8), pos.character);
     Json &items = r.result["items"];
-    std::unordered_map<std::string, bool> seen;
+    std::unordered_set<std::string> seen;
     for (Folder *folder : FoldersFor(doc.path, log)) {
         const TagIndex &tags = folder->tags.index;
         auto first = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), prefix,
@@ -430,7 +430,7 @@ Reply Completion(const Json &params, LogFunction log)
             if (!shownFrom.empty() && name.find('.', shownFrom.size() + 1) != std::string::npos)
                 continue;
             const std::string label = name.substr(shownFrom.size());
-            if (!seen.emplace(label, true).second)
+            if (!seen.insert(label).second)
                 continue;
             if (items.size() >= kMaxCompletions) {
                 r.result["isIncomplete"] = true;

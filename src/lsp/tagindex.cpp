@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ascii.h"
 #include "lsp/uri.h"
 #include "platform/platform.h"
 #include "tags/appendctags.h"
@@ -127,10 +128,7 @@ bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch)
     index->lower.resize(index->names.size());
     for (uint32_t i = 0; i < index->names.size(); ++i) {
         index->sorted[i] = i;
-        std::string &l = index->lower[i] = index->names[i];
-        for (char &c : l)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        index->lower[i] = LowerAscii(index->names[i]);
     }
     std::sort(index->sorted.begin(), index->sorted.end(),
               [index](uint32_t a, uint32_t b) { return index->names[a] < index->names[b]; });

@@ -1,5 +1,6 @@
 #include "lsp/uri.h"
 
+#include "common/ascii.h"
 #include "common/normalpath.h"
 #include "platform/platform.h"
 
@@ -14,12 +15,6 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-bool HasDrive(const std::string &path, size_t at = 0)
-{
-    return path.size() >= at + 2 && path[at + 1] == ':' &&
-           ((path[at] >= 'A' && path[at] <= 'Z') || (path[at] >= 'a' && path[at] <= 'z'));
 }
 
 bool IsAbsolute(const std::string &path)
@@ -68,7 +63,7 @@ std::string UriFromPath(const std::string &path)
         uri += '/';
     for (size_t i = 0; i < path.size(); ++i) {
         auto c = static_cast<unsigned char>(path[i]);
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        bool keep = IsAsciiLetter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '-' ||
                     c == '.' || c == '_' || c == '~' || c == '/' || (c == ':' && i == 1 && drive);
         if (keep) {
             uri += static_cast<char>(c);

@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "common/bytes.h"
-#include "common/outofmemory.h"
 #include "common/hints.h"
-
+#include "common/outofmemory.h"
 
 // Longest line the set holds, without its line end.
 constexpr int32_t kMaxCtagLineLen = 4095;

@@ -137,18 +137,19 @@ uint32_t RankNames(uint32_t *rankOf, uint32_t *copyOf, NameKey *keys)
 {
     for (size_t c = 0; c < numCopies; ++c)
         keys[c] = {{copies[c].head[0], copies[c].head[1]}, copies[c].rest, static_cast<uint32_t>(c)};
-    std::sort(keys, keys + numCopies, [](const NameKey &a, const NameKey &b) {
+    auto before = [](const NameKey &a, const NameKey &b) {
         if (a.head[0] != b.head[0])
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
             return a.head[1] < b.head[1];
         return a.rest < b.rest;
-    });
+    };
+    std::sort(keys, keys + numCopies, before);
     uint32_t ranks = 0;
     for (size_t k = 0; k < numCopies; ++k) {
         const NameKey &at = keys[k];
-        if (k == 0 || at.head[0] != keys[k - 1].head[0] || at.head[1] != keys[k - 1].head[1] ||
-            at.rest != keys[k - 1].rest)
+        // Sorted: a name differs from the one before when it sorts after it.
+        if (k == 0 || before(keys[k - 1], at))
             copyOf[ranks++] = at.copy;
         rankOf[at.copy] = ranks - 1;
     }

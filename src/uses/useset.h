@@ -29,9 +29,10 @@ const char *SortUses();
 // How many uses there are (after SortUses, distinct ones).
 extern size_t numUses;
 
-// Writes the line of use i, in the order SortUses left them (no line end) to out, which has room for the
-// longest tag line, and returns its length. Called for i from 0 up, it
-// fetches the names of later uses ahead.
+// Writes the line of use i, in the order SortUses left them (no line
+// end), to out, which has room for the longest tag line, and returns its
+// length. Called for i from 0 up, it fetches the names of later uses
+// ahead.
 size_t FormatUse(size_t i, char *out);
 
 // Forgets every use and gives the memory back.
