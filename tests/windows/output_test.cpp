@@ -22,17 +22,28 @@ std::string Example(const std::string &name)
     return testenv::ReadFile(std::string(EXAMPLES_DIR) + "/" + name);
 }
 
+// The arguments front, then rest.
+std::vector<std::string> Args(std::vector<std::string> front, const std::vector<std::string> &rest)
+{
+    front.insert(front.end(), rest.begin(), rest.end());
+    return front;
+}
+
+// A run in dir.
+testenv::RunOptions In(const std::string &dir)
+{
+    testenv::RunOptions opts;
+    opts.cwd = dir;
+    return opts;
+}
+
 // The Linux build's tags file for args, run in dir, over a tags file that
 // holds existing before the run.
 std::string LinuxTags(const std::vector<std::string> &args, const std::string &dir, const std::string &existing = "")
 {
     testenv::TempDir out;
     testenv::WriteFile(out / "tags", existing);
-    std::vector<std::string> all = {"-f", out / "tags"};
-    all.insert(all.end(), args.begin(), args.end());
-    testenv::RunOptions opts;
-    opts.cwd = dir;
-    auto r = testenv::Run(all, opts);
+    auto r = testenv::Run(Args({"-f", out / "tags"}, args), In(dir));
     EXPECT_EQ(r.status, 0) << r.err;
     return testenv::ReadFile(out / "tags");
 }
@@ -42,11 +53,7 @@ class WindowsOutput : public Wine {};
 TEST_F(WindowsOutput, ExamplesGiveTheLinuxTagsFileWithCrLf)
 {
     Put("tags", "Old\told.asm\t1;\"\td\n");
-    std::vector<std::string> args = {"-f", Path("tags")};
-    args.insert(args.end(), kExamples.begin(), kExamples.end());
-    testenv::RunOptions opts;
-    opts.cwd = EXAMPLES_DIR;
-    auto r = RunExe(args, opts);
+    auto r = RunExe(Args({"-f", Path("tags")}, kExamples), In(EXAMPLES_DIR));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
@@ -64,21 +71,15 @@ TEST_F(WindowsOutput, LaterRevisionsWithR)
     const std::vector<std::string> objects = {release + "/rom_labels.o", release + "/include_main.o",
                                               std::string(FIXTURES_DIR) + "/revisions/1.0.3-quiet/quiet.o",
                                               std::string(EXAMPLES_DIR) + "/constants.o"};
-    std::vector<std::string> args = {"-r", "-f", Path("tags")};
-    args.insert(args.end(), objects.begin(), objects.end());
-    testenv::RunOptions opts;
-    opts.cwd = release;
-    auto r = RunExe(args, opts);
+    auto r = RunExe(Args({"-r", "-f", Path("tags")}, objects), In(release));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    std::vector<std::string> linuxArgs = {"-r"};
-    linuxArgs.insert(linuxArgs.end(), objects.begin(), objects.end());
-    const std::string linux = LinuxTags(linuxArgs, release);
+    const std::string linux = LinuxTags(Args({"-r"}, objects), release);
     ASSERT_NE(linux.find("Main.loop\t"), std::string::npos);
     EXPECT_EQ(Get("tags"), Crlf(linux));
 
     Put("tags", "Old\told.asm\t1;\"\td\r\n");
-    r = RunExe({"-f", Path("tags"), objects[0]}, opts);
+    r = RunExe({"-f", Path("tags"), objects[0]}, In(release));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error reading object file " + objects[0] + ": Invalid revision number\r\n");
     EXPECT_EQ(Get("tags"), "Old\told.asm\t1;\"\td\r\n");
@@ -93,13 +94,8 @@ TEST_F(WindowsOutput, MacroNamesWithM)
     const std::vector<std::string> objects = {"macros_0.6.1.o", "macros_1.0.3.o",
                                               std::string(EXAMPLES_DIR) + "/macro_rept.o"};
     for (const std::vector<std::string> &options : {std::vector<std::string>{"-r", "-m"}, {"-r"}}) {
-        std::vector<std::string> args = options;
-        args.insert(args.end(), objects.begin(), objects.end());
-        std::vector<std::string> exeArgs = {"-f", Path("tags")};
-        exeArgs.insert(exeArgs.end(), args.begin(), args.end());
-        testenv::RunOptions opts;
-        opts.cwd = folder;
-        auto r = RunExe(exeArgs, opts);
+        const std::vector<std::string> args = Args(options, objects);
+        auto r = RunExe(Args({"-f", Path("tags")}, args), In(folder));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
         const std::string linux = LinuxTags(args, folder);
@@ -118,17 +114,11 @@ TEST_F(WindowsOutput, UsesFileWithU)
     const std::string folder = std::string(FIXTURES_DIR) + "/uses";
     const std::vector<std::string> args = {"-r", "-m", "uses_0.6.1.o", "other_0.6.1.o", "uses_1.0.3.o",
                                            "other_1.0.3.o", std::string(EXAMPLES_DIR) + "/imports.o"};
-    std::vector<std::string> exeArgs = {"-f", Path("tags"), "-u", Path("uses")};
-    exeArgs.insert(exeArgs.end(), args.begin(), args.end());
-    testenv::RunOptions opts;
-    opts.cwd = folder;
-    auto r = RunExe(exeArgs, opts);
+    auto r = RunExe(Args({"-f", Path("tags"), "-u", Path("uses")}, args), In(folder));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
     testenv::TempDir out;
-    std::vector<std::string> linuxArgs = {"-f", out / "tags", "-u", out / "uses"};
-    linuxArgs.insert(linuxArgs.end(), args.begin(), args.end());
-    auto linux = testenv::Run(linuxArgs, opts);
+    auto linux = testenv::Run(Args({"-f", out / "tags", "-u", out / "uses"}, args), In(folder));
     ASSERT_EQ(linux.status, 0) << linux.err;
     const std::string uses = testenv::ReadFile(out / "uses");
     ASSERT_NE(uses.find("Far\tuses.asm\t17;\"\tr\n"), std::string::npos);
@@ -241,9 +231,7 @@ TEST_F(WindowsOutput, FolderAsAFileFailsAsOnLinux)
     ASSERT_EQ(mkdir(Path("tagsdir").c_str(), 0755), 0);
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"a.o", "dir.o"}, {"-a", "-f", "tagsdir", "a.o"}}) {
-        testenv::RunOptions opts;
-        opts.cwd = dir.path();
-        auto linux = testenv::Run(args, opts);
+        auto linux = testenv::Run(args, In(dir.path()));
         auto r = RunExe(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(linux.status, 1);

@@ -12,39 +12,19 @@
 (require 'quillmark)
 (require 'seq)
 (require 'subr-x)
-
-(defvar quillmark-test-work (file-name-as-directory (getenv "QUILLMARK_WORK"))
-  "The folder of the example sources and their tags file.")
-
-(defun quillmark-test-visit (file line text)
-  "Visit FILE with point on the first character of TEXT in LINE."
-  (find-file (expand-file-name file quillmark-test-work))
-  (goto-char (point-min))
-  (forward-line (1- line))
-  (unless (let ((case-fold-search nil)) (search-forward text (line-end-position) t))
-    (error "No %S in %s:%d" text file line))
-  (goto-char (match-beginning 0)))
-
-(defun quillmark-test-where ()
-  "Return the current buffer's file, relative to the work folder, and line."
-  (format "%s:%d" (file-relative-name buffer-file-name quillmark-test-work)
-          (line-number-at-pos)))
-
-(defun quillmark-test-press (keys)
-  "Press KEYS, given as `kbd' reads them."
-  (execute-kbd-macro (kbd keys)))
+(load (expand-file-name "test-support" (file-name-directory (or load-file-name buffer-file-name))) nil t)
 
 (defun quillmark-test-no-definitions (file line text)
   "Return the message of M-. on TEXT in FILE at LINE, which must fail.
 Point must stay where it was."
-  (quillmark-test-visit file line text)
-  (let ((where (quillmark-test-where))
+  (test-support-visit file line text)
+  (let ((where (test-support-where))
         ;; As the command loop runs the key: this-command says which
         ;; command it is, and so that it does not prompt.
         (err (let ((this-command 'xref-find-definitions))
                (should-error (call-interactively #'xref-find-definitions)
                              :type 'user-error))))
-    (should (equal (quillmark-test-where) where))
+    (should (equal (test-support-where) where))
     (error-message-string err)))
 
 (defun quillmark-test-cases (name)
@@ -52,16 +32,11 @@ Point must stay where it was."
 The file and line fields are made a file relative to the work folder
 \(with the references in tests/) and a number; an empty last field is
 kept."
-  (with-temp-buffer
-    (insert-file-contents (expand-file-name name (getenv "QUILLMARK_CASES")))
-    (let (cases)
-      (dolist (line (split-string (buffer-string) "\n" t))
-        (unless (string-prefix-p "#" line)
-          (pcase-let ((`(,what ,file ,at ,text ,want) (split-string line "\t")))
-            (push (list what (if (equal file "refs.asm") "tests/refs.asm" file)
-                        (string-to-number at) text (or want ""))
-                  cases))))
-      (nreverse cases))))
+  (mapcar (lambda (row)
+            (pcase-let ((`(,what ,file ,at ,text ,want) row))
+              (list what (if (equal file "refs.asm") "tests/refs.asm" file)
+                    (string-to-number at) text (or want ""))))
+          (test-support-rows name)))
 
 (defconst quillmark-test-own-jumps
   '(("CR LF tags file" "crlf/rom_labels.asm" 13 ".loop" "crlf/rom_labels.asm:11")
@@ -82,14 +57,14 @@ this backend's own."
   "M-. reaches each definition, and M-, comes back to the reference."
   (dolist (case (quillmark-test-jumps))
     (pcase-let ((`(,what ,file ,line ,text ,want) case))
-      (quillmark-test-visit file line text)
+      (test-support-visit file line text)
       (let ((from (point)))
         (should (eq (xref-find-backend) 'quillmark))
-        (quillmark-test-press "M-.")
-        (should (equal (list what (quillmark-test-where)) (list what want)))
+        (test-support-press "M-.")
+        (should (equal (list what (test-support-where)) (list what want)))
         (should (bolp))
-        (quillmark-test-press "M-,")
-        (should (equal (list what (quillmark-test-where))
+        (test-support-press "M-,")
+        (should (equal (list what (test-support-where))
                        (list what (format "%s:%d" file line))))
         (should (equal (list what (point)) (list what from)))))))
 
@@ -107,7 +82,7 @@ These are the shared cases that reach no place."
 (defun quillmark-test-xref-list (keys)
   "Press KEYS at point and return the text of the *xref* list they show."
   (let ((xref-after-jump-hook nil))
-    (quillmark-test-press keys))
+    (test-support-press keys))
   (let ((list (get-buffer "*xref*")))
     (should list)
     (prog1 (with-current-buffer list
@@ -122,7 +97,7 @@ These are the shared cases that reach no place."
 
 (ert-deftest quillmark-test-local-missing-from-its-scope ()
   "A local name that its scope lacks lists every other Scope.name."
-  (quillmark-test-visit "tests/refs.asm" 15 ".ret")
+  (test-support-visit "tests/refs.asm" 15 ".ret")
   (let ((text (quillmark-test-xref-list "M-.")))
     (dolist (name '("Func_00_00.ret" "Func_19_37.ret" "Func_39_74.ret"))
       (should (string-match-p (regexp-quote name) text)))
@@ -131,27 +106,27 @@ These are the shared cases that reach no place."
 
 (ert-deftest quillmark-test-completion ()
   "C-u M-. prompts, completing over the tags' names."
-  (quillmark-test-visit "tests/refs.asm" 8 "NoSuchLabel")
+  (test-support-visit "tests/refs.asm" 8 "NoSuchLabel")
   (should (equal (sort (all-completions "Main." (xref-backend-identifier-completion-table 'quillmark))
                        #'string<)
                  '("Main.explicit" "Main.loop")))
-  (quillmark-test-press "C-u M-. Main.l TAB RET")
-  (should (equal (quillmark-test-where) "rom_labels.asm:11"))
-  (quillmark-test-press "M-,")
-  (should (equal (quillmark-test-where) "tests/refs.asm:8")))
+  (test-support-press "C-u M-. Main.l TAB RET")
+  (should (equal (test-support-where) "rom_labels.asm:11"))
+  (test-support-press "M-,")
+  (should (equal (test-support-where) "tests/refs.asm:8")))
 
 (ert-deftest quillmark-test-only-rgbds-buffers ()
   "The backend serves RGBDS buffers and no others."
-  (quillmark-test-visit "tests/notes.txt" 1 ".loop")
+  (test-support-visit "tests/notes.txt" 1 ".loop")
   (should (eq major-mode 'text-mode))
   (should-not (quillmark-xref-backend))
   (should-not (eq (xref-find-backend) 'quillmark))
   ;; Other extensions, and a buffer in the modes, with no file behind it.
   (dolist (file '("include/hw.inc" "shared.inc"))
-    (find-file (expand-file-name file quillmark-test-work))
+    (find-file (expand-file-name file test-support-work))
     (should (eq (xref-find-backend) 'quillmark)))
   (with-temp-buffer
-    (setq default-directory quillmark-test-work)
+    (setq default-directory test-support-work)
     (should-not (quillmark-xref-backend))
     (asm-mode)
     (should (eq (xref-find-backend) 'quillmark))
@@ -168,75 +143,69 @@ These are the shared cases that reach no place."
           (with-temp-file file (insert "    jp Main\n"))
           (find-file file)
           (should-not (quillmark-xref-backend))
-          (let ((quillmark-tags-file (expand-file-name "tags" quillmark-test-work)))
+          (let ((quillmark-tags-file (expand-file-name "tags" test-support-work)))
             (search-forward "Main")
-            (quillmark-test-press "M-.")
-            (should (equal (quillmark-test-where) "rom_labels.asm:9"))))
+            (test-support-press "M-.")
+            (should (equal (test-support-where) "rom_labels.asm:9"))))
       (delete-directory elsewhere t))))
 
 (ert-deftest quillmark-test-tags-file-read-again-when-changed ()
   "A tags file that changes on disk is read again."
-  (let ((tags (expand-file-name "other/tags" quillmark-test-work))
+  (let ((tags (expand-file-name "other/tags" test-support-work))
         (old nil))
     (with-temp-buffer
       (insert-file-contents tags)
       (setq old (buffer-string)))
     (unwind-protect
         (progn
-          (quillmark-test-visit "other/src.asm" 3 "Path")
-          (quillmark-test-press "M-.")
-          (should (equal (quillmark-test-where) "other/src.asm:4"))
+          (test-support-visit "other/src.asm" 3 "Path")
+          (test-support-press "M-.")
+          (should (equal (test-support-where) "other/src.asm:4"))
           (with-temp-file tags (insert "Path\tsrc.asm\t6;\"\tl\n"))
           (set-file-times tags (time-add (current-time) 10))
-          (quillmark-test-visit "other/src.asm" 3 "Path")
-          (quillmark-test-press "M-.")
-          (should (equal (quillmark-test-where) "other/src.asm:6"))
+          (test-support-visit "other/src.asm" 3 "Path")
+          (test-support-press "M-.")
+          (should (equal (test-support-where) "other/src.asm:6"))
           (should-not (xref-backend-definitions 'quillmark "Start"))
           (should-not (xref-backend-definitions 'quillmark "Back")))
       (with-temp-file tags (insert old)))))
 
 ;;; Where names are used
 
-(defun quillmark-test-xref-where (item)
-  "Return the file, relative to the work folder, and line of xref ITEM."
-  (let ((location (xref-item-location item)))
-    (format "%s:%d" (file-relative-name (xref-location-group location) quillmark-test-work)
-            (xref-location-line location))))
-
 (ert-deftest quillmark-test-references ()
   "The backend's references at each case are the uses the file records."
   (dolist (case (quillmark-test-cases "uses_cases.tsv"))
     (pcase-let ((`(,what ,file ,line ,text ,uses) case))
-      (quillmark-test-visit file line text)
+      (test-support-visit file line text)
       (let ((found (xref-backend-references
                     'quillmark (xref-backend-identifier-at-point 'quillmark))))
-        (should (equal (list what (mapcar #'quillmark-test-xref-where found))
+        (should (equal (list what (mapcar #'test-support-xref-where found))
                        (list what (split-string uses " " t))))))))
 
 (ert-deftest quillmark-test-references-keys ()
   "M-? lists the uses with their lines; with none, Emacs's own message."
-  (quillmark-test-visit "uses.asm" 29 "Far")
+  (test-support-visit "uses.asm" 29 "Far")
   (let ((text (quillmark-test-xref-list "M-? RET")))
     (should (string-match-p "uses\\.asm" text))
     (dolist (want '("10: *jp Far" "13: *jr Far" "17: *farcall Far" "35: *dw Helper, Far"
                     "36: *db BANK(Far)" "42: *ASSERT Far != Table"))
       (should (string-match-p want text)))
     (should (= (quillmark-test-count "^ *[0-9]+:" text) 6)))
-  (quillmark-test-visit "rom_labels.asm" 18 "Copy#2")
+  (test-support-visit "rom_labels.asm" 18 "Copy#2")
   (let ((err (let ((this-command 'xref-find-references))
-               (should-error (quillmark-test-press "M-? RET") :type 'user-error))))
+               (should-error (test-support-press "M-? RET") :type 'user-error))))
     (should (equal (error-message-string err) "No references found for: Copy#2"))))
 
 (ert-deftest quillmark-test-uses-file-setting ()
   "Without a uses file there are no references, and no error;
 `quillmark-uses-file' names another one."
-  (quillmark-test-visit "uses.asm" 29 "Far")
-  (let ((quillmark-uses-file (expand-file-name "no/such/uses" quillmark-test-work)))
+  (test-support-visit "uses.asm" 29 "Far")
+  (let ((quillmark-uses-file (expand-file-name "no/such/uses" test-support-work)))
     (should-not (xref-backend-references 'quillmark "Far")))
-  (let ((other (expand-file-name "other-uses" quillmark-test-work)))
+  (let ((other (expand-file-name "other-uses" test-support-work)))
     (with-temp-file other (insert "Far\tuses.asm\t3;\"\tr\n"))
     (let ((quillmark-uses-file other))
-      (should (equal (mapcar #'quillmark-test-xref-where (xref-backend-references 'quillmark "Far"))
+      (should (equal (mapcar #'test-support-xref-where (xref-backend-references 'quillmark "Far"))
                      '("uses.asm:3"))))))
 
 (provide 'quillmark-tests)
