@@ -79,11 +79,25 @@ int WriteUsesFile(const Options &opts)
     return 1;
 }
 
+// The message for outputs that would be written over each other or over
+// an object file (a typo such as -f *.o), or none.
+const char *CheckOutputs(int argc, char **argv, const Options &opts)
+{
+    if (opts.usesPath && SameOutputFile(opts.tagsPath, opts.usesPath))
+        return "The uses file and the tags file are the same file";
+    for (int i = opts.firstObject; i < argc; ++i) {
+        if (SameOutputFile(opts.tagsPath, argv[i]))
+            return "The tags file is one of the object files";
+        if (opts.usesPath && SameOutputFile(opts.usesPath, argv[i]))
+            return "The uses file is one of the object files";
+    }
+    return nullptr;
+}
+
 int Run(int argc, char **argv, const Options &opts)
 {
-    // Writing one file over the other would lose the tags.
-    if (opts.usesPath && SameOutputFile(opts.tagsPath, opts.usesPath)) {
-        fputs("The uses file and the tags file are the same file\n", stderr);
+    if (const char *err = CheckOutputs(argc, argv, opts)) {
+        fprintf(stderr, "%s\n", err);
         return 1;
     }
     if (opts.append && LoadTagsFile(opts) != 0)

@@ -1,8 +1,6 @@
 // The platform interface on POSIX systems (Linux, macOS, the BSDs).
 #include "platform/platform.h"
 
-#include "common/normalpath.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -302,7 +300,10 @@ bool OpenTemporary(const std::string &target, const struct stat *existing, TagsO
     return true;
 }
 
-// path made absolute and normalised, on the text alone.
+// path made absolute and normalised. A ".." takes away what the kernel's
+// lookup takes away: the folder that the path before it leads to once its
+// links are followed (lnk/.. is the parent of lnk's target), and on the
+// text alone where that folder does not exist.
 std::string NormalPath(const char *path)
 {
     std::string whole = path;
@@ -312,7 +313,26 @@ std::string NormalPath(const char *path)
             return whole;
         whole = std::string(cwd) + "/" + whole;
     }
-    return NormalisePath(whole, false);
+    std::string done;  // "" for the root, else "/a/b"
+    for (size_t at = 0; at <= whole.size();) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos)
+            end = whole.size();
+        const std::string part = whole.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..") {
+            done += "/" + part;
+            continue;
+        }
+        if (char *real = realpath(done.empty() ? "/" : done.c_str(), nullptr)) {
+            done = strcmp(real, "/") == 0 ? "" : real;
+            free(real);
+        }
+        done.erase(std::min(done.size(), done.find_last_of('/')));
+    }
+    return done.empty() ? "/" : done;
 }
 
 // Where output to path goes: the file (or descriptor) it leads to, or for a

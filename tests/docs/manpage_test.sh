@@ -19,7 +19,8 @@ for message in "Cant open tags file for writing" "Error writing tags file" "Out 
     "Error parsing tags file (append mode)" "Invalid revision number" "File reading error" \
     "Error reading section name" "Unexpected end-of-file while reading tags" \
     "The uses file and the tags file are the same file" "Cannot open uses file for writing" \
-    "Error writing uses file"; do
+    "Error writing uses file" "The tags file is one of the object files" \
+    "The uses file is one of the object files"; do
     grep -qF "$message" "$1" || { echo "FAIL: $message is not in $1"; exit 1; }
 done
 echo "PASS: $1 formats cleanly"

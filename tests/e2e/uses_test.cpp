@@ -449,6 +449,81 @@ TEST_F(UsesFailures, TheSameFileTwice)
     EXPECT_EQ(r.err, "Error reading object file a.o: Unable to open file\n");
 }
 
+// An output that is one of the objects would destroy it (quillmark -f *.o):
+// refused before anything is read or written, by the same rule as two
+// outputs, and with -a too.
+TEST_F(UsesFailures, AnObjectAsAnOutput)
+{
+    const std::string a = SmallObject(), b = SmallObject("b.asm");
+    Put("a.o", a);
+    Put("b.o", b);
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("a.o", Path("link.o").c_str()), 0);
+    ASSERT_EQ(link(Path("a.o").c_str(), Path("hard.o").c_str()), 0);
+    const std::string tagsOne = "The tags file is one of the object files\n";
+    const std::string usesOne = "The uses file is one of the object files\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-f", "a.o", "a.o", "b.o"}, tagsOne},
+        {{"-f", "./b.o", "a.o", "b.o"}, tagsOne},
+        {{"-f", "sub/../a.o", "a.o"}, tagsOne},
+        {{"-f", dir / "a.o", "a.o"}, tagsOne},
+        {{"-f", "link.o", "a.o"}, tagsOne},
+        {{"-f", "hard.o", "a.o"}, tagsOne},
+        {{"-f", "a.o", "link.o"}, tagsOne},
+        {{"-a", "-f", "a.o", "a.o"}, tagsOne},
+        {{"-u", "a.o", "a.o"}, usesOne},
+        {{"-u", "./b.o", "a.o", "b.o"}, usesOne},
+        {{"-f", "b.o", "-u", "a.o", "a.o", "b.o"}, usesOne},
+        {{"-f", "a.o", "-u", "a.o", "a.o"}, "The uses file and the tags file are the same file\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = testing::PrintToString(c.args);
+        auto r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(Get("a.o"), a) << what;
+        EXPECT_EQ(Get("b.o"), b) << what;
+        EXPECT_FALSE(Has("tags")) << what;
+    }
+    // A name that only looks like an object's is another file.
+    auto r = Run({"-f", "sub/a.o", "-u", "a.o.uses", "a.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("sub/a.o"), SmallObjectTags());
+}
+
+// lnk/.. is the folder above lnk's target, as the system looks it up and
+// as the tags file is written there: not the folder that holds lnk.
+TEST_F(UsesFailures, ALinkBeforeDotDotIsFollowed)
+{
+    for (const char *folder : {"work", "elsewhere", "elsewhere/sub"})
+        ASSERT_EQ(mkdir(Path(folder).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../elsewhere/sub", Path("work/lnk").c_str()), 0);
+    Put("work/a.o", SmallObject());
+    Put("elsewhere/b.o", SmallObject("b.asm"));
+    testenv::RunOptions inWork;
+    inWork.cwd = Path("work");
+    auto r = Run({"-f", "tags", "-u", "lnk/../tags", "a.o"}, inWork);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("work/tags"), SmallObjectTags());
+    EXPECT_TRUE(Has("elsewhere/tags"));
+    EXPECT_FALSE(Has("elsewhere/sub/tags"));
+    r = Run({"-f", "lnk/../a.o", "a.o"}, inWork);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("work/a.o"), SmallObject());
+    EXPECT_EQ(Get("elsewhere/a.o"), SmallObjectTags());
+    // Through the link the other way round, the object is found.
+    r = Run({"-f", "lnk/../b.o", "../elsewhere/b.o"}, inWork);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The tags file is one of the object files\n");
+    EXPECT_EQ(Get("elsewhere/b.o"), SmallObject("b.asm"));
+    r = Run({"-f", "lnk/../../work/lnk/../t", "-u", "../elsewhere/t", "a.o"}, inWork);
+    EXPECT_EQ(r.err, "The uses file and the tags file are the same file\n");
+}
+
 TEST_F(UsesFailures, UnwritableUsesFileKeepsTheTags)
 {
     Put("a.o", SmallObject());

@@ -133,6 +133,15 @@ TEST_F(WindowsOutput, UsesFileWithU)
         EXPECT_EQ(r.status, 1) << same[1];
         EXPECT_EQ(r.err, "The uses file and the tags file are the same file\r\n") << same[1];
     }
+    // An output that is one of the objects, also without -u and with -a.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-f", "A.O", "a.o"}, {"-a", "-f", "sub\\..\\a.o", "a.o"}, {"-u", ".\\a.o", "a.o"}}) {
+        r = RunExe(args);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_EQ(r.err, std::string(args[0] == "-u" ? "The uses" : "The tags") + " file is one of the object files\r\n")
+            << args[1];
+        EXPECT_EQ(Get("a.o"), SmallObject()) << args[1];
+    }
     r = RunExe({"-u", "missing\\uses", "a.o"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cannot open uses file for writing\r\n");
