@@ -1,5 +1,6 @@
 #include "lsp/documents.h"
 
+#include <algorithm>
 #include <map>
 
 #include "lsp/uri.h"
@@ -17,13 +18,30 @@ size_t SequenceBytes(unsigned char c)
 
 }  // namespace
 
-std::vector<size_t> LineStarts(const std::string &text)
+std::vector<size_t> LineStarts(std::string_view text)
 {
     std::vector<size_t> starts = {0};
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n')
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (text[i] == '\n' || text[i] == '\r')
             starts.push_back(i + 1);
+    }
     return starts;
+}
+
+std::string_view TextLine(std::string_view text, const std::vector<size_t> &starts, size_t line)
+{
+    if (line >= starts.size())
+        return {};
+    size_t start = starts[line];
+    size_t end = line + 1 < starts.size() ? starts[line + 1] : text.size();
+    // The line end: \n, \r\n or \r (only the last line has none).
+    if (end > start && line + 1 < starts.size() && text[end - 1] == '\n')
+        --end;
+    if (end > start && line + 1 < starts.size() && text[end - 1] == '\r')
+        --end;
+    return text.substr(start, end - start);
 }
 
 void SetDocument(const std::string &uri, std::string text)
@@ -61,21 +79,13 @@ void ClearDocuments()
 
 std::string_view LineText(const Document &doc, size_t line)
 {
-    if (line >= doc.lineStarts.size())
-        return {};
-    size_t start = doc.lineStarts[line];
-    size_t end = line + 1 < doc.lineStarts.size() ? doc.lineStarts[line + 1] - 1 : doc.text.size();
-    if (end > start && doc.text[end - 1] == '\r')
-        --end;
-    return std::string_view(doc.text).substr(start, end - start);
+    return TextLine(doc.text, doc.lineStarts, line);
 }
 
-bool ByteColumn(std::string_view line, uint32_t character, bool utf8, size_t *column)
+size_t ByteColumn(std::string_view line, uint32_t character, bool utf8)
 {
-    if (utf8) {
-        *column = character;
-        return character <= line.size();
-    }
+    if (utf8)
+        return std::min<size_t>(character, line.size());
     size_t at = 0;
     uint32_t units = 0;
     while (units < character && at < line.size()) {
@@ -84,8 +94,7 @@ bool ByteColumn(std::string_view line, uint32_t character, bool utf8, size_t *co
         units += n == 4 ? 2 : 1;
         at += n;
     }
-    *column = at < line.size() ? at : line.size();
-    return units >= character;
+    return std::min(at, line.size());
 }
 
 uint32_t CharacterOf(std::string_view line, size_t column, bool utf8)

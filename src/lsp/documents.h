@@ -30,12 +30,17 @@ void ClearDocuments();
 // The text of a document's line (from 0), without its line end.
 std::string_view LineText(const Document &doc, size_t line);
 
-// Splits text into lines as a document holds them.
-std::vector<size_t> LineStarts(const std::string &text);
+// Splits text into lines as a document holds them: a line ends at \n,
+// \r\n or a lone \r.
+std::vector<size_t> LineStarts(std::string_view text);
 
-// The byte offset in line of a position's character; false when it lies
-// beyond the line's end.
-bool ByteColumn(std::string_view line, uint32_t character, bool utf8, size_t *column);
+// Line (from 0) of text, split by LineStarts into starts, without its
+// line end.
+std::string_view TextLine(std::string_view text, const std::vector<size_t> &starts, size_t line);
+
+// The byte offset in line of a position's character; one beyond the
+// line's end is its end.
+size_t ByteColumn(std::string_view line, uint32_t character, bool utf8);
 
 // The position's character of a byte offset in line.
 uint32_t CharacterOf(std::string_view line, size_t column, bool utf8);

@@ -78,6 +78,25 @@ void SetFileSettings(const std::string &tagsFile, const std::string &usesFile)
     }
 }
 
+std::string PathIdentity(const std::string &path)
+{
+    std::string real = RealPath(path.c_str());
+    if (!real.empty())
+        return NormalPath(real);
+    // Not there (a document not saved yet): its folder's, and its name.
+    const std::string folder = FolderOf(path);
+    if (folder == path || folder == ".")
+        return path;
+    real = RealPath(folder.c_str());
+    return real.empty() ? path : JoinPath(NormalPath(real), path.substr(path.find_last_of('/') + 1));
+}
+
+std::string FolderIdentity(const std::string &uri)
+{
+    const std::string path = PathFromUri(uri);
+    return path.empty() ? "" : PathIdentity(NormalPath(path));
+}
+
 void SetFolders(const std::vector<std::string> &uris)
 {
     folders.clear();
@@ -88,6 +107,14 @@ void SetFolders(const std::vector<std::string> &uris)
         Folder folder;
         folder.uri = uri;
         folder.path = NormalPath(path);
+        folder.identity = PathIdentity(folder.path);
+        // One folder however it is spelled: a trailing /, escapes in
+        // either case, a link to it.
+        bool known = false;
+        for (const Folder &f : folders)
+            known = known || f.identity == folder.identity;
+        if (known)
+            continue;
         PlaceFiles(&folder);
         folders.push_back(std::move(folder));
     }
@@ -100,15 +127,37 @@ void RefreshFolder(Folder *folder, LogFunction log, bool withUses)
         Refresh(&folder->uses, "uses", false, log);
 }
 
+namespace {
+
+bool Holds(const std::string &folder, const std::string &path)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path[folder.size()] == '/' || folder.back() == '/');
+}
+
+}  // namespace
+
 std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses)
 {
+    // A document is in a folder by its path as spelled, or by where the
+    // links of both lead.
+    std::string identity;
     Folder *inner = nullptr;
+    size_t innerLength = 0;
     for (Folder &folder : folders) {
-        const std::string &p = folder.path;
-        bool holds = path.size() > p.size() && path.compare(0, p.size(), p) == 0 &&
-                     (path[p.size()] == '/' || p.back() == '/');
-        if (holds && (!inner || p.size() > inner->path.size()))
+        size_t length = 0;
+        if (Holds(folder.path, path)) {
+            length = folder.path.size();
+        } else {
+            if (identity.empty() && !path.empty())
+                identity = PathIdentity(path);
+            if (Holds(folder.identity, identity))
+                length = folder.identity.size();
+        }
+        if (length > innerLength) {
             inner = &folder;
+            innerLength = length;
+        }
     }
     std::vector<Folder *> found;
     if (inner) {

@@ -18,7 +18,8 @@ struct WatchedFile {
 
 struct Folder {
     std::string uri;
-    std::string path;  // normal
+    std::string path;      // normal
+    std::string identity;  // see PathIdentity
     WatchedFile tags, uses;
 };
 
@@ -32,7 +33,15 @@ extern std::vector<Folder> folders;
 // folder's root, uses beside the tags file).
 void SetFileSettings(const std::string &tagsFile, const std::string &usesFile);
 
-// Replaces the folders (URIs that are not files are left out).
+// A file or folder however it is spelled: its path with every link
+// followed, else its folder's with its name, else path (normal) itself.
+std::string PathIdentity(const std::string &path);
+
+// The identity of the folder at uri, "" for a URI that is not a file.
+std::string FolderIdentity(const std::string &uri);
+
+// Replaces the folders (URIs that are not files are left out, and so is a
+// second spelling of one folder).
 void SetFolders(const std::vector<std::string> &uris);
 
 // Reads the tags file of folder (and with withUses its uses file) again if

@@ -16,14 +16,23 @@ bool positionsInUtf8 = false;
 
 namespace {
 
+// The files too large to be sources that were logged, each once.
+std::unordered_set<std::string> saidTooLarge;
+LogFunction requestLog;
+
 // The text of the regular file at path into *text; false when it is not
 // one or is too large to be a source: a device or a FIFO named by a client
 // would never end.
 bool ReadRegularFile(const std::string &path, std::string *text)
 {
     int64_t mtime, size;
-    if (path.empty() || !FileStamp(path.c_str(), &mtime, &size) || size > static_cast<int64_t>(kMaxMessageBytes))
+    if (path.empty() || !FileStamp(path.c_str(), &mtime, &size))
         return false;
+    if (size > static_cast<int64_t>(kMaxMessageBytes)) {
+        if (requestLog && saidTooLarge.insert(path).second)
+            requestLog(2, path + " is larger than 64 MiB and is not read: its lines are not shown.");
+        return false;
+    }
     FILE *f = OpenForReading(path.c_str());
     if (!f)
         return false;
@@ -62,6 +71,12 @@ void LoadSource(const std::string &uri, Source *s)
 // one, else the file's. Emptied as each request begins.
 std::unordered_map<std::string, std::string> fileTexts;
 
+void BeginRequest(LogFunction log)
+{
+    fileTexts.clear();
+    requestLog = log;
+}
+
 const std::string &FileText(const std::string &path)
 {
     auto [at, added] = fileTexts.try_emplace(path);
@@ -75,18 +90,21 @@ const std::string &FileText(const std::string &path)
 }
 
 // The line and byte column of a request's position, its document loaded
-// into *source; false when the position lies outside it. Every request
+// into *source; false when its line lies outside it (a character past
+// the line's end stands for the end). Every request
 // that takes a position begins here, with none of its files read yet.
-bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column)
+bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
+                    LogFunction log)
 {
-    fileTexts.clear();
+    BeginRequest(log);
     if (!ReadTextPosition(params, pos))
         return false;
     LoadSource(pos->uri, source);
     if (!source->doc || pos->line >= source->doc->lineStarts.size())
         return false;
     *line = LineText(*source->doc, pos->line);
-    return ByteColumn(*line, pos->character, positionsInUtf8, column);
+    *column = ByteColumn(*line, pos->character, positionsInUtf8);
+    return true;
 }
 
 // The name at a request's position, with its line and byte range, and the
@@ -106,7 +124,8 @@ bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool with
     TextPosition pos;
     std::string_view line;
     size_t column;
-    if (!LineAtPosition(params, &at->source, &pos, &line, &column) || !NameAt(line, column, &at->start, &at->end))
+    if (!LineAtPosition(params, &at->source, &pos, &line, &column, log) ||
+        !NameAt(line, column, &at->start, &at->end))
         return false;
     const Document *doc = at->source.doc;
     at->name = std::string(line.substr(at->start, at->end - at->start));
@@ -215,25 +234,31 @@ std::string CodeSpan(const std::string &text)
     return fence + " " + text + " " + fence;
 }
 
-// The definition's line and the comment lines directly above it.
-std::string SourceLines(const std::string &path, int32_t line)
+// The definition's line and the comment lines directly above it, at most
+// kMaxHoverComments of them; *omitted: how many more there are.
+std::string SourceLines(const std::string &path, int32_t line, size_t *omitted)
 {
+    *omitted = 0;
     const std::string &text = FileText(path);
     std::vector<size_t> starts = LineStarts(text);
     if (line < 1 || static_cast<size_t>(line) > starts.size())
         return "";
-    Document doc{path, text, starts};
     auto isComment = [&](size_t l) {
-        std::string_view t = LineText(doc, l);
+        std::string_view t = TextLine(text, starts, l);
         size_t i = t.find_first_not_of(" \t");
         return i != std::string_view::npos && t[i] == ';';
     };
-    size_t first = static_cast<size_t>(line - 1);
+    const auto last = static_cast<size_t>(line - 1);
+    size_t first = last;
     while (first > 0 && isComment(first - 1))
         --first;
+    if (last - first > kMaxHoverComments) {
+        *omitted = last - first - kMaxHoverComments;
+        first = last - kMaxHoverComments;
+    }
     std::string out;
-    for (size_t l = first; l < static_cast<size_t>(line); ++l)
-        out += std::string(LineText(doc, l)) + (l + 1 < static_cast<size_t>(line) ? "\n" : "");
+    for (size_t l = first; l <= last; ++l)
+        out += std::string(TextLine(text, starts, l)) + (l < last ? "\n" : "");
     return out;
 }
 
@@ -291,7 +316,11 @@ Reply Hover(const Json &params, LogFunction log)
     if (haveUses)
         md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
                                                                                 : std::to_string(uses) + " uses");
-    const std::string source = SourceLines(defs[0].index->files[defs[0].def->file], LineOf(defs[0]));
+    size_t omitted;
+    const std::string source = SourceLines(defs[0].index->files[defs[0].def->file], LineOf(defs[0]), &omitted);
+    if (omitted)
+        md += "\n\nThe last " + std::to_string(kMaxHoverComments) + " comment lines, " + std::to_string(omitted) +
+              " more above:";
     if (!source.empty())
         md += "\n\n```rgbds\n" + source + "\n```";
     r.result = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", RangeOf(at)}};
@@ -300,7 +329,7 @@ Reply Hover(const Json &params, LogFunction log)
 
 Reply WorkspaceSymbols(const Json &params, LogFunction log)
 {
-    fileTexts.clear();
+    BeginRequest(log);
     const std::string query = LowerAscii(StringMember(params, "query"));
     Reply r;
     r.result = Json::array();
@@ -327,7 +356,7 @@ Reply DocumentSymbols(const Json &params, LogFunction log)
 {
     Reply r;
     r.result = Json::array();
-    fileTexts.clear();
+    BeginRequest(log);
     const Json *docParam = Member(params, "textDocument");
     Source source;
     LoadSource(docParam ? StringMember(*docParam, "uri") : "", &source);
@@ -397,7 +426,7 @@ Reply Completion(const Json &params, LogFunction log)
     Source source;
     std::string_view line;
     size_t column;
-    if (!LineAtPosition(params, &source, &pos, &line, &column))
+    if (!LineAtPosition(params, &source, &pos, &line, &column, log))
         return r;
     const Document &doc = *source.doc;
     size_t start = column;
@@ -415,7 +444,8 @@ Reply Completion(const Json &params, LogFunction log)
     }
     if (prefix.empty())
         return r;
-    const Json edit = LineRange(pos.line, CharacterOf(line, start, positionsInUtf8), pos.character);
+    const Json edit = LineRange(pos.line, CharacterOf(line, start, positionsInUtf8),
+                                CharacterOf(line, column, positionsInUtf8));
     Json &items = r.result["items"];
     std::unordered_set<std::string> seen;
     for (Folder *folder : FoldersFor(doc.path, log)) {

@@ -17,7 +17,8 @@ Reply DocumentSymbols(const Json &params, LogFunction log);
 Reply Completion(const Json &params, LogFunction log);
 
 // At most this many results of Go to Symbol in Workspace, of completion,
-// and definitions shown in a hover.
+// definitions shown in a hover, and comment lines shown above its source.
 constexpr size_t kMaxWorkspaceSymbols = 500;
 constexpr size_t kMaxCompletions = 200;
 constexpr size_t kMaxHoverDefinitions = 5;
+constexpr size_t kMaxHoverComments = 20;

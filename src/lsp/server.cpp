@@ -99,9 +99,11 @@ void ChangeFolders(const Json &params)
     std::vector<std::string> uris;
     for (const Folder &f : folders)
         uris.push_back(f.uri);
+    // A folder removed under another spelling is the same folder.
     if (const Json *removed = Member(*event, "removed"); removed && removed->is_array())
         for (const Json &r : *removed)
-            std::erase(uris, StringMember(r, "uri"));
+            if (const std::string gone = FolderIdentity(StringMember(r, "uri")); !gone.empty())
+                std::erase_if(uris, [&gone](const std::string &uri) { return FolderIdentity(uri) == gone; });
     if (const Json *added = Member(*event, "added"); added && added->is_array())
         for (const Json &a : *added)
             uris.push_back(StringMember(a, "uri"));
@@ -226,5 +228,7 @@ int ServeLsp(FILE *in, FILE *out)
         }
         HandleMessage(body);
     }
-    return shutdownRequested ? 0 : 1;
+    // 0 only for the orderly end: shutdown, then exit. Input that ends
+    // without exit is a client gone away.
+    return exiting && shutdownRequested ? 0 : 1;
 }

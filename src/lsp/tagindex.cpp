@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/ascii.h"
+#include "lsp/documents.h"
 #include "lsp/uri.h"
 #include "platform/platform.h"
-#include "tags/appendctags.h"
 #include "tags/tagline.h"
 
 namespace {
@@ -51,6 +51,7 @@ void AddLine(TagIndex *index, const std::string &folder, const char *line, int32
         def.line = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), 1));
     } else if (address[0] == '/' || address[0] == '?') {
         def.pattern = static_cast<uint32_t>(index->patterns.size());
+        def.backward = address[0] == '?';
         index->patterns.push_back(SearchPattern(address, static_cast<size_t>(len - f.addrStart)));
     } else {
         return;
@@ -96,31 +97,25 @@ bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch)
     FILE *f = OpenForReading(path.c_str());
     if (!f)
         return false;
-    const std::string folder = FolderOf(NormalPath(path));
-    static char line[kMaxTagLineLen + 1];
-    int32_t len;
-    for (;;) {
-        TagLineResult r = ReadTagLine(f, line, &len);
-        if (r == kTagEnd)
-            break;
-        if (r == kTagFailure) {
-            // A line too long for a tag line is passed over up to its end,
-            // and so is a last line without its line end (a file being
-            // written by another tool).
-            int c;
-            while ((c = getc(f)) != EOF && c != '\n') {
-            }
-            if (c == EOF)
-                break;
-            continue;
-        }
-        AddLine(index, folder, line, len);
-    }
+    // Read whole: a line may be of any length, which a line buffer would
+    // cap, and the lines are split in place.
+    std::string text;
+    char chunk[1 << 16];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
+        text.append(chunk, got);
     const bool ok = !ferror(f);
     fclose(f);
-    if (!ok) {
-        *index = TagIndex{};
+    if (!ok)
         return false;
+    const std::string folder = FolderOf(NormalPath(path));
+    // A last line without its line end may be a file still being written.
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        size_t len = end - at;
+        if (len > 0 && text[at + len - 1] == '\r')
+            --len;
+        if (len <= static_cast<size_t>(INT32_MAX))
+            AddLine(index, folder, text.data() + at, static_cast<int32_t>(len));
     }
     if (!forSearch)
         return true;
@@ -155,21 +150,16 @@ int32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &tex
             ++i;
         body.push_back(pattern[i]);
     }
-    int32_t lineNo = 1;
-    for (size_t at = 0; at <= text.size(); ++lineNo) {
-        size_t stop = text.find('\n', at);
-        if (stop == std::string::npos)
-            stop = text.size();
-        std::string line = text.substr(at, stop - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        bool found = start && end ? line == body
-                     : start      ? line.compare(0, body.size(), body) == 0
-                     : end        ? line.size() >= body.size() && line.compare(line.size() - body.size(), body.size(), body) == 0
-                                  : line.find(body) != std::string::npos;
-        if (found)
-            return lineNo;
-        at = stop + 1;
+    const std::vector<size_t> starts = LineStarts(text);
+    int32_t found = 0;
+    for (size_t l = 0; l < starts.size() && (def.backward || found == 0); ++l) {
+        const std::string_view line = TextLine(text, starts, l);
+        const bool match = start && end ? line == body
+                           : start      ? line.substr(0, body.size()) == body
+                           : end        ? line.size() >= body.size() && line.substr(line.size() - body.size()) == body
+                                        : line.find(body) != std::string_view::npos;
+        if (match)
+            found = static_cast<int32_t>(std::min<size_t>(l + 1, INT32_MAX));
     }
-    return 1;
+    return found > 0 ? found : 1;
 }

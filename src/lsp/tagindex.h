@@ -14,6 +14,7 @@ struct TagDef {
     int32_t line;     // from 1; 0 when the address is a pattern
     uint32_t pattern; // in TagIndex::patterns, when line is 0
     char kind;        // 'f', 'v', 'd', 'r', or 0 for none
+    bool backward;    // a ?pattern?: its last match, as Vim takes it
 };
 
 struct TagIndex {
@@ -34,7 +35,8 @@ struct TagIndex {
 };
 
 // Reads the tags file at path into *index, its file names taken relative
-// to its folder. Lines that are not tag lines are passed over. With
+// to its folder. Lines of any length are read; lines that are not tag
+// lines, and a last line without its line end, are passed over. With
 // forSearch, the tables for completion and symbol search (sorted, lower)
 // are made too. False when the file cannot be read (*index is then empty).
 bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch = true);
@@ -42,6 +44,7 @@ bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch = tru
 // The definitions of a name (none for a name the index does not hold).
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name);
 
-// The line (from 1) that a definition points at: its own, or the first
-// line of text that its pattern matches (1 when none does).
+// The line (from 1) that a definition points at: its own, or the line of
+// text that its pattern matches, the first for /pattern/ and the last for
+// ?pattern? (1 when none does).
 int32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text);

@@ -40,6 +40,11 @@ bool SeekForward(FILE *f, int64_t bytes);
 // missing or not a regular file.
 bool FileStamp(const char *path, int64_t *mtime, int64_t *size);
 
+// The absolute path of the existing file or folder at path, with every
+// link followed, so that two spellings of one folder compare equal; ""
+// when there is none.
+std::string RealPath(const char *path);
+
 // Standard input and output carry bytes as they are (on Windows not in text
 // mode), for a protocol spoken over them.
 void UseBinaryStdio();

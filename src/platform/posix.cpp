@@ -426,3 +426,13 @@ bool CommitTagsOutput(TagsOutput *out, bool ok)
     UnwatchTemporary();
     return ok;
 }
+
+std::string RealPath(const char *path)
+{
+    char *real = realpath(path, nullptr);
+    if (!real)
+        return "";
+    std::string resolved = real;
+    free(real);
+    return resolved;
+}

@@ -359,3 +359,30 @@ bool CommitTagsOutput(TagsOutput *out, bool ok)
     LeaveCriticalSection(&tempLock);
     return replaced;
 }
+
+std::string RealPath(const char *path)
+{
+    std::wstring wide = Widen(path);
+    if (wide.empty())
+        return "";
+    HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "";
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (n >= final.size()) {
+        final.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= final.size())
+        return "";
+    final.resize(n);
+    // The handle's name comes as \\?\C:\... or \\?\UNC\server\share\...
+    if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        final = L"\\\\" + final.substr(8);
+    else if (final.compare(0, 4, L"\\\\?\\") == 0)
+        final = final.substr(4);
+    return Narrow(final);
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,6 +143,12 @@ TEST_F(Lsp, LifecycleAndCapabilities)
         Client c(QUILLMARK_LSP_BIN);
         c.Initialize(work->path());
         EXPECT_EQ(c.Wait(), 1) << "the input ends without exit";
+    }
+    {
+        Client c(QUILLMARK_LSP_BIN);
+        c.Initialize(work->path());
+        EXPECT_TRUE(c.Request("shutdown", nullptr)["result"].is_null());
+        EXPECT_EQ(c.Wait(), 1) << "the input ends after shutdown, without exit";
     }
     {
         // A client older than rootUri names its folder by rootPath.
@@ -299,7 +306,8 @@ TEST_F(Lsp, PositionsInUtf16AndUtf8)
                            {{"textDocument", {{"uri", Uri(file)}}}, {"position", {{"line", 0}, {"character", character + 2}}}});
         EXPECT_EQ(h["result"]["range"]["start"]["character"], character);
         EXPECT_EQ(h["result"]["range"]["end"]["character"], character + 4);
-        // Beyond the line or the document: empty results.
+        // Beyond the document: empty results. (Beyond the line is its end,
+        // on "x", which has no tag.)
         for (Json pos : {Json{{"line", 0}, {"character", 999}}, Json{{"line", 99}, {"character", 0}}}) {
             Json params = {{"textDocument", {{"uri", Uri(file)}}}, {"position", pos}};
             EXPECT_EQ(c.Request("textDocument/definition", params)["result"], Json::array());
@@ -392,6 +400,162 @@ TEST_F(Lsp, FilesReadAgainAndMissing)
     EXPECT_EQ(Join(q), "src.asm:1");
     refs["context"] = {{"includeDeclaration", false}};
     EXPECT_EQ(d.Request("textDocument/references", refs)["result"], Json::array());
+}
+
+// Definitions at positions of a text the client sent (line, character).
+class Edges : public Lsp {
+protected:
+    static std::string DefinitionIn(Client &c, const std::string &path, const std::string &text, int line, int character)
+    {
+        c.Notify("textDocument/didOpen",
+                 {{"textDocument", {{"uri", Uri(path)}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}});
+        Json at = {{"textDocument", {{"uri", Uri(path)}}}, {"position", {{"line", line}, {"character", character}}}};
+        return Join(Places(c.Request("textDocument/definition", at)["result"]));
+    }
+};
+
+// A line ends at \n, \r\n or a lone \r; a character past a line's end is
+// its end.
+TEST_F(Edges, LineEndsAndPositionsPastTheEnd)
+{
+    Client c(QUILLMARK_LSP_BIN);
+    c.Initialize(work->path());
+    const std::string file = At("typed.asm");
+    for (const char *text : {"Main:\r.loop\r    jr .loop\r", "Main:\r\n.loop\n    jr .loop\r", "Main:\n.x\r    jr .loop"})
+        EXPECT_EQ(DefinitionIn(c, file, text, 2, 9), "rom_labels.asm:11") << testing::PrintToString(text);
+    EXPECT_EQ(DefinitionIn(c, file, "    jp Main\r", 0, 100), "rom_labels.asm:9");
+    EXPECT_EQ(DefinitionIn(c, file, "Main", 0, 100), "rom_labels.asm:9");
+    Json r = c.Request("textDocument/completion",
+                       {{"textDocument", {{"uri", Uri(file)}}}, {"position", {{"line", 0}, {"character", 100}}}});
+    ASSERT_FALSE(r["result"]["items"].empty());
+    EXPECT_EQ(r["result"]["items"][0]["textEdit"]["range"]["end"]["character"], 4);
+}
+
+// Another tool's lines beside quillmark's: ?pattern? goes to the last
+// line that matches, as in Vim, /pattern/ to the first; a line of any
+// length is read, in the tags and the uses file.
+TEST_F(Edges, PatternsAndLongLines)
+{
+    testenv::TempDir live;
+    testenv::WriteFile(live / "src.asm", "; x\nDup:\n    jp Dup\n\nDup:\nLong:\n");
+    const std::string longTail = std::string(4100, 'y');
+    testenv::WriteFile(live / "tags", "Back\tsrc.asm\t?^Dup:$?;\"\tf\nFore\tsrc.asm\t/^Dup:$/;\"\tf\n"
+                                      "Long\tsrc.asm\t6;\"\tf\tsignature:" + longTail + "\n");
+    testenv::WriteFile(live / "uses", "Long\tsrc.asm\t3;\"\tr\tsignature:" + longTail + "\r\n");
+    Client c(QUILLMARK_LSP_BIN);
+    c.Initialize(live.path());
+    const std::string file = live / "typed.asm";
+    EXPECT_EQ(Where(c.Request("workspace/symbol", {{"query", "Back"}})["result"][0]["location"], live.path()), "src.asm:5");
+    EXPECT_EQ(Where(c.Request("workspace/symbol", {{"query", "Fore"}})["result"][0]["location"], live.path()), "src.asm:2");
+    c.Notify("textDocument/didOpen",
+             {{"textDocument", {{"uri", Uri(file)}, {"languageId", "asm"}, {"version", 1}, {"text", "    jp Long\n"}}}});
+    Json at = {{"textDocument", {{"uri", Uri(file)}}}, {"position", {{"line", 0}, {"character", 8}}}};
+    std::vector<std::string> defs, uses;
+    const Json found = c.Request("textDocument/definition", at);
+    for (const Json &l : found["result"])
+        defs.push_back(Where(l, live.path()));
+    at["context"] = {{"includeDeclaration", false}};
+    const Json used = c.Request("textDocument/references", at);
+    for (const Json &l : used["result"])
+        uses.push_back(Where(l, live.path()));
+    EXPECT_EQ(Join(defs), "src.asm:6");
+    EXPECT_EQ(Join(uses), "src.asm:3");
+}
+
+// The hover shows at most 20 comment lines above a definition, and says
+// how many more there are; a source over 64 MiB is not read, logged once.
+TEST_F(Edges, HoverSizeAndLargeSources)
+{
+    testenv::TempDir live;
+    std::string src;
+    for (int i = 0; i < 200000; ++i)
+        src += "; comment " + std::to_string(i) + "\n";
+    src += "Big:\n";
+    testenv::WriteFile(live / "src.asm", src);
+    testenv::WriteFile(live / "huge.asm", "");
+    ASSERT_EQ(truncate((live / "huge.asm").c_str(), (off_t{64} << 20) + 1), 0);
+    testenv::WriteFile(live / "tags", "Big\tsrc.asm\t200001;\"\tf\nHuge\thuge.asm\t1;\"\tf\n");
+    Client c(QUILLMARK_LSP_BIN);
+    c.Initialize(live.path());
+    const std::string file = live / "typed.asm";
+    c.Notify("textDocument/didOpen",
+             {{"textDocument", {{"uri", Uri(file)}, {"languageId", "asm"}, {"version", 1}, {"text", "    jp Big\n    jp Huge\n"}}}});
+    auto hover = [&](int line) {
+        Json at = {{"textDocument", {{"uri", Uri(file)}}}, {"position", {{"line", line}, {"character", 8}}}};
+        return c.Request("textDocument/hover", at)["result"]["contents"]["value"].get<std::string>();
+    };
+    const std::string big = hover(0);
+    std::string shown;
+    for (int i = 199980; i < 200000; ++i)
+        shown += "; comment " + std::to_string(i) + "\n";
+    EXPECT_NE(big.find("The last 20 comment lines, 199980 more above:\n\n```rgbds\n" + shown + "Big:\n```"), std::string::npos)
+        << big.substr(0, 400);
+    EXPECT_EQ(big.find("; comment 199979"), std::string::npos);
+    EXPECT_LT(big.size(), 2000u);
+
+    for (int i = 0; i < 2; ++i) {
+        const std::string huge = hover(1);
+        EXPECT_NE(huge.find("` huge.asm:1 `"), std::string::npos) << huge;
+        EXPECT_EQ(huge.find("```rgbds"), std::string::npos) << huge;
+    }
+    Json outline = c.Request("textDocument/documentSymbol", {{"textDocument", {{"uri", Uri(live / "huge.asm")}}}});
+    EXPECT_EQ(outline["result"], Json::array());
+    std::vector<std::string> logs = testlsp::LogMessages(c.notes);
+    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                            [](const std::string &m) { return m.find("huge.asm is larger than 64 MiB") != std::string::npos; }),
+              1);
+}
+
+// A workspace folder is one folder however it is spelled: a trailing /,
+// escapes in either case, a symbolic link to it.
+TEST_F(Edges, FolderIdentity)
+{
+    testenv::TempDir live;
+    const std::string real = live / "a[b", other = live / "other";
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("a[b", (live / "link").c_str()), 0);
+    testenv::WriteFile(real + "/src.asm", "Here:\n    jp Here\n");
+    testenv::WriteFile(real + "/tags", "Here\tsrc.asm\t1;\"\tf\n");
+    testenv::WriteFile(other + "/tags", "Here\tthere.asm\t7;\"\tf\n");
+    auto start = [&](Client &c, const std::vector<std::string> &uris) {
+        Json list = Json::array();
+        for (const std::string &u : uris)
+            list.push_back({{"uri", u}, {"name", u}});
+        c.Request("initialize", {{"processId", nullptr}, {"capabilities", Json::object()}, {"workspaceFolders", list}});
+        c.Notify("initialized", Json::object());
+    };
+    auto defs = [&](Client &c, const std::string &path) {
+        c.Open(path);
+        Json at = {{"textDocument", {{"uri", Uri(path)}}}, {"position", {{"line", 1}, {"character", 8}}}};
+        const Json found = c.Request("textDocument/definition", at);
+        std::vector<std::string> places;
+        for (const Json &l : found["result"])
+            places.push_back(Where(l, live.path()));
+        return Join(places);
+    };
+    const std::string upper = Uri(real), lower = "file://" + live.path() + "/a%5bb";
+    {
+        Client c(QUILLMARK_LSP_BIN);
+        start(c, {upper, upper + "/", lower});
+        EXPECT_EQ(defs(c, real + "/src.asm"), "a%5Bb/src.asm:1");
+        EXPECT_EQ(c.Request("workspace/symbol", {{"query", "Here"}})["result"].size(), 1u);
+    }
+    {
+        Client c(QUILLMARK_LSP_BIN);
+        start(c, {upper + "/", Uri(other)});
+        c.Notify("workspace/didChangeWorkspaceFolders",
+                 {{"event", {{"added", Json::array()}, {"removed", {{{"uri", lower}, {"name", "x"}}}}}}});
+        Json symbols = c.Request("workspace/symbol", {{"query", "Here"}})["result"];
+        ASSERT_EQ(symbols.size(), 1u);
+        EXPECT_EQ(Where(symbols[0]["location"], live.path()), "other/there.asm:7");
+    }
+    {
+        Client c(QUILLMARK_LSP_BIN);
+        start(c, {Uri(live / "link"), Uri(other)});
+        EXPECT_EQ(defs(c, real + "/src.asm"), "link/src.asm:1");
+        EXPECT_EQ(defs(c, live / "link/src.asm"), "link/src.asm:1");
+    }
 }
 
 TEST_F(Lsp, BadInput)
