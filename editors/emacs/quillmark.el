@@ -83,7 +83,8 @@ Maps a tags file's full name to a `quillmark--tags'.")
   "The lines of one tags file."
   (stamp nil :documentation "The file's modification time and size when read.")
   (names nil :documentation "Maps a name to its definitions, in file order.")
-  (locals nil :documentation "Maps \".local\" to the names Scope.local."))
+  (locals nil :documentation "Maps \".local\" to the names Scope.local.")
+  (labels nil :documentation "Maps a full file name to its global labels, each (LINE . NAME)."))
 
 (cl-defstruct (quillmark--def (:constructor quillmark--make-def))
   "Where one tag points: FILE and either LINE or a search REGEXP."
@@ -150,6 +151,7 @@ number, the address is a pattern, and the match ends at its delimiter.")
   "Read the tags FILE into a `quillmark--tags'."
   (let ((names (make-hash-table :test #'equal :size 4096))
         (locals (make-hash-table :test #'equal))
+        (labels (make-hash-table :test #'equal))
         ;; Every line of a file shares its expanded name.
         (paths (make-hash-table :test #'equal))
         (dir (file-name-directory file))
@@ -179,11 +181,16 @@ number, the address is a pattern, and the match ends at its delimiter.")
               (unless known
                 (when (string-match "\\.[^.]+\\'" name)
                   (push name (gethash (match-string 0 name) locals))))
+              ;; A global label in a section (kind f or v), for the
+              ;; scopes that macro calls open.
+              (when (and line (not (string-search "." name)) (looking-at ";\"\t[fv]"))
+                (push (cons (string-to-number line) name)
+                      (gethash (quillmark--def-file def) labels)))
               (puthash name (cons def known) names))))
         (forward-line 1)))
     (maphash (lambda (name defs) (puthash name (nreverse defs) names)) names)
     (maphash (lambda (local scoped) (puthash local (nreverse scoped) locals)) locals)
-    (quillmark--make-tags :names names :locals locals)))
+    (quillmark--make-tags :names names :locals locals :labels labels)))
 
 (defun quillmark--stamp (file)
   "Return the modification time and size of FILE, to see it change."
@@ -292,14 +299,107 @@ again only when it has changed on disk."
 
 ;;; The backend
 
-(defun quillmark--scope-at (pos)
-  "Return the global label in force at POS, or nil if there is none."
-  (save-excursion
-    (goto-char pos)
-    (end-of-line)
-    (let ((case-fold-search nil))
-      (and (re-search-backward quillmark--global-label-re nil t)
-           (match-string-no-properties 1)))))
+(defconst quillmark--word-re
+  "^[ \t]*\\(?:[A-Za-z0-9_.#@$]+:+[ \t:]*\\)?\\([A-Za-z0-9_.#@$]*\\)"
+  "A line's code up to its first word after its label, the group.")
+
+(defun quillmark--code (line in-comment)
+  "Return (CODE . IN-COMMENT) for the text of LINE.
+CODE is LINE with its comments blanked: from ; to the end, and block
+comments, which IN-COMMENT says the line begins inside and the
+returned IN-COMMENT says it ends inside.  String literals are kept."
+  (let ((out (copy-sequence line))
+        (n (length line))
+        (i 0)
+        (end nil)
+        (in-string nil))
+    (while (and (< i n) (not end))
+      (let ((c (aref line i))
+            (next (and (< (1+ i) n) (aref line (1+ i)))))
+        (cond (in-comment
+               (aset out i ?\s)
+               (when (and (= c ?*) (eq next ?/))
+                 (aset out (1+ i) ?\s)
+                 (setq in-comment nil i (1+ i))))
+              (in-string
+               (cond ((and (= c ?\\) next) (setq i (1+ i)))
+                     ((= c ?\") (setq in-string nil))))
+              ((= c ?\") (setq in-string t))
+              ((= c ?\;) (setq end i))
+              ((and (= c ?/) (eq next ?*))
+               (aset out i ?\s)
+               (aset out (1+ i) ?\s)
+               (setq in-comment t i (1+ i)))))
+      (setq i (1+ i)))
+    (cons (if end (substring out 0 end) out) in-comment)))
+
+(defun quillmark--word (code)
+  "Return the first word of CODE after its label, as written."
+  (if (string-match quillmark--word-re code) (match-string 1 code) ""))
+
+(defun quillmark--made-labels (tags)
+  "Return the labels that macros made in the current buffer, from TAGS.
+A hash table from a line (from 1) to a global label: a line whose first
+word is a name of TAGS (the assembler records macros too), and whose
+own label is another, is a macro call that defined that label."
+  (let ((made (make-hash-table))
+        (labels (and tags buffer-file-name
+                     (gethash (expand-file-name buffer-file-name)
+                              (quillmark--tags-labels tags))))
+        (case-fold-search nil))
+    (save-excursion
+      (save-restriction
+        (widen)
+        (dolist (label labels)
+          (goto-char (point-min))
+          (when (zerop (forward-line (1- (car label))))
+            (let ((code (car (quillmark--code
+                              (buffer-substring-no-properties (point) (line-end-position)) nil))))
+              (when (and (not (and (string-match quillmark--global-label-re code)
+                                   (equal (match-string 1 code) (cdr label))))
+                         (gethash (quillmark--word code) (quillmark--tags-names tags)))
+                (puthash (car label) (cdr label) made)))))))
+    made))
+
+(defun quillmark--scope-at (pos &optional tags)
+  "Return the global label in force at POS, or nil if there is none.
+Read the text as the assembler does: the last Name: or Name:: on or
+above POS's line, outside comments and macro bodies (Name: MACRO
+defines a macro), is the scope; so is a label that TAGS place on a
+macro call; ENDL puts back the scope that stood before its LOAD.
+Inside a macro's body there is none: its scope is its caller's."
+  (let ((made (quillmark--made-labels tags))
+        (case-fold-search nil)
+        (target (save-excursion (goto-char pos) (line-beginning-position)))
+        scope before-load in-macro in-load in-comment (result 'none) (lnum 1))
+    (save-excursion
+      (save-restriction
+        (widen)
+        (goto-char (point-min))
+        (while (eq result 'none)
+          (let* ((start (point))
+                 (r (quillmark--code
+                     (buffer-substring-no-properties start (line-end-position)) in-comment))
+                 (code (car r))
+                 (keyword (upcase (quillmark--word code))))
+            (setq in-comment (cdr r))
+            (cond (in-macro
+                   (setq in-macro (not (equal keyword "ENDM")))
+                   (when (>= start target) (setq result nil)))
+                  ((equal keyword "MACRO") (setq in-macro t))
+                  (t
+                   (when (string-match quillmark--global-label-re code)
+                     (setq scope (match-string 1 code)))
+                   (when (gethash lnum made)
+                     (setq scope (gethash lnum made)))
+                   (cond ((and (equal keyword "LOAD") (not in-load))
+                          (setq before-load scope in-load t))
+                         ((and (equal keyword "ENDL") in-load)
+                          (setq scope before-load in-load nil)))))
+            (when (and (eq result 'none) (or (>= start target) (/= (forward-line 1) 0) (eobp)))
+              (setq result scope))
+            (setq lnum (1+ lnum))))))
+    result))
 
 (cl-defmethod xref-backend-identifier-at-point ((_backend (eql quillmark)))
   "Return the whole RGBDS name at point, or nil.
@@ -313,7 +413,8 @@ property."
         (let ((name (buffer-substring-no-properties start (point))))
           (when (string-match-p quillmark--local-re name)
             (put-text-property 0 (length name) 'quillmark-scope
-                               (quillmark--scope-at start) name))
+                               (quillmark--scope-at start (ignore-errors (quillmark--tags)))
+                               name))
           name)))))
 
 (defun quillmark--resolve (identifier tags &optional places)
@@ -326,7 +427,7 @@ Scope.name of TAGS (and PLACES)."
         (list name)
       ;; A name typed at the prompt has no scope of its own: point's is used.
       (let* ((scope (or (get-text-property 0 'quillmark-scope identifier)
-                        (quillmark--scope-at (point))))
+                        (quillmark--scope-at (point) tags)))
              (scoped (and scope (concat scope name))))
         (if (and scoped (or (gethash scoped (quillmark--tags-names tags))
                             (and places (gethash scoped places))))

@@ -127,18 +127,130 @@ function parseTags(text) {
 }
 
 /**
- * The nearest global label at or above line, in lines, or undefined.
+ * The code of a line: comments blanked, from ; to the end and block
+ * comments (across lines: state.comment carries one), strings kept.
+ * @param {string} line
+ * @param {{ comment: boolean }} state
+ * @returns {string}
+ */
+function codeOf(line, state) {
+    let code = '';
+    let inString = false;
+    for (let i = 0; i < line.length; i++) {
+        const c = line[i];
+        if (state.comment) {
+            if (c === '*' && line[i + 1] === '/') {
+                state.comment = false;
+                code += ' ';
+                i++;
+            }
+            code += ' ';
+        } else if (inString) {
+            code += c;
+            if (c === '\\' && i + 1 < line.length)
+                code += line[++i];
+            else if (c === '"')
+                inString = false;
+        } else if (c === '"') {
+            inString = true;
+            code += c;
+        } else if (c === ';') {
+            break;
+        } else if (c === '/' && line[i + 1] === '*') {
+            state.comment = true;
+            code += '  ';
+            i++;
+        } else {
+            code += c;
+        }
+    }
+    return code;
+}
+
+/** The first word of a line's code after its label, if any. */
+const WORD_RE = /^[ \t]*(?:[A-Za-z0-9_.#@$]+:+[ \t:]*)?([A-Za-z0-9_.#@$]*)/;
+
+/**
+ * The first word of code after its label, as written.
+ * @param {string} code
+ * @returns {string}
+ */
+function wordOf(code) {
+    const m = WORD_RE.exec(code);
+    return m ? m[1] : '';
+}
+
+/**
+ * The global label in force at line, as the assembler reads the text: the
+ * last Name: or Name:: on or above it, outside comments and macro bodies
+ * (Name: MACRO defines a macro); a line where made places a label (a macro
+ * call that defined it) opens its scope; ENDL puts back the scope that
+ * stood before its LOAD. Undefined for none, and inside a macro's body,
+ * whose scope is its caller's.
  * @param {(line: number) => string} lineText
  * @param {number} line
+ * @param {Map<number, string>} [made] labels by line, from 0
  * @returns {string | undefined}
  */
-function scopeAt(lineText, line) {
-    for (let l = line; l >= 0; l--) {
-        const m = GLOBAL_LABEL_RE.exec(lineText(l));
+function scopeAt(lineText, line, made) {
+    /** @type {string | undefined} */
+    let scope;
+    /** @type {string | undefined} */
+    let beforeLoad;
+    let inMacro = false, inLoad = false;
+    const state = { comment: false };
+    for (let l = 0; l <= line; l++) {
+        const code = codeOf(lineText(l), state);
+        const keyword = wordOf(code).toUpperCase();
+        if (inMacro) {
+            inMacro = keyword !== 'ENDM';
+            if (l === line)
+                return undefined;
+            continue;
+        }
+        if (keyword === 'MACRO') {
+            inMacro = true;
+            continue;
+        }
+        const m = GLOBAL_LABEL_RE.exec(code);
         if (m)
-            return m[1];
+            scope = m[1];
+        const label = made && made.get(l);
+        if (label !== undefined)
+            scope = label;
+        if (keyword === 'LOAD' && !inLoad) {
+            beforeLoad = scope;
+            inLoad = true;
+        } else if (keyword === 'ENDL' && inLoad) {
+            scope = beforeLoad;
+            inLoad = false;
+        }
     }
-    return undefined;
+    return scope;
+}
+
+/**
+ * The global labels (kind f or v, no dot) that tags place on the macro
+ * call lines of a document, by line from 0: lines whose first word is a
+ * name the tags hold (the assembler records macros too) and whose own
+ * label is another.
+ * @param {Tags} tags
+ * @param {{ name: string, def: Def }[]} defs the tags of the document's file
+ * @param {(line: number) => string} lineText
+ * @param {number} lineCount
+ * @returns {Map<number, string>}
+ */
+function madeLabels(tags, defs, lineText, lineCount) {
+    const made = new Map();
+    for (const { name, def } of defs) {
+        if (def.line < 1 || def.line > lineCount || (def.kind !== 'f' && def.kind !== 'v') || name.includes('.'))
+            continue;
+        const code = codeOf(lineText(def.line - 1), { comment: false });
+        const own = GLOBAL_LABEL_RE.exec(code);
+        if ((!own || own[1] !== name) && tags.names.has(wordOf(code)))
+            made.set(def.line - 1, name);
+    }
+    return made;
 }
 
 /**
@@ -397,11 +509,13 @@ async function definitionsAt(document, position, withUses = false) {
     if (!range)
         return undefined;
     const name = document.getText(range);
-    const scope = () => scopeAt(l => document.lineAt(l).text, range.start.line);
+    const lineText = (/** @type {number} */ l) => document.lineAt(l).text;
     const defs = [];
     /** @type {{ name: string, def: Def, base: vscode.Uri }[] | undefined} */
     let uses;
     for (const { tags, base, folder } of await tagsFor(document.uri)) {
+        const scope = () => scopeAt(lineText, range.start.line,
+            madeLabels(tags, defsOfDocument(tags, base, document.uri), lineText, document.lineCount));
         for (const n of resolveName(tags, name, scope))
             for (const def of tags.names.get(n) || [])
                 defs.push({ name: n, def, base });
@@ -539,6 +653,22 @@ function defsByFile(tags) {
 }
 
 /**
+ * The tags of the file of a document, as a tags file read from base names it.
+ * @param {Tags} tags
+ * @param {vscode.Uri} base
+ * @param {vscode.Uri} uri
+ * @returns {{ name: string, def: Def }[]}
+ */
+function defsOfDocument(tags, base, uri) {
+    const target = uri.toString();
+    const found = [];
+    for (const [file, list] of defsByFile(tags))
+        if (fileUri(base, file).toString() === target)
+            found.push(...list);
+    return found;
+}
+
+/**
  * Go to Symbol in Editor and the outline: the document's definitions from
  * the tags file, by line, each local label Scope.local under the global
  * label Scope when that is defined in the same file.
@@ -546,14 +676,11 @@ function defsByFile(tags) {
  */
 const documentSymbolProvider = {
     async provideDocumentSymbols(document) {
-        const target = document.uri.toString();
         /** @type {{ name: string, def: Def, line: number }[]} */
         const defs = [];
         for (const { tags, base } of await tagsFor(document.uri))
-            for (const [file, list] of defsByFile(tags))
-                if (fileUri(base, file).toString() === target)
-                    for (const { name, def } of list)
-                        defs.push({ name, def, line: def.pattern !== undefined ? patternLine(document.getText(), def.pattern) : Math.max(def.line - 1, 0) });
+            for (const { name, def } of defsOfDocument(tags, base, document.uri))
+                defs.push({ name, def, line: def.pattern !== undefined ? patternLine(document.getText(), def.pattern) : Math.max(def.line - 1, 0) });
         defs.sort((a, b) => a.line - b.line);
         /** @type {Map<string, vscode.DocumentSymbol>} */
         const globals = new Map();

@@ -46,14 +46,137 @@ std::string GlobalLabelOf(std::string_view line)
     return std::string(line.substr(start, i - start));
 }
 
-std::string ScopeAt(const Document &doc, size_t line)
+namespace {
+
+// The code of a line: comments blanked, from ; to the end and /* to */
+// (across lines: *inComment carries it), string literals kept whole.
+std::string CodeOf(std::string_view line, bool *inComment)
 {
-    for (size_t l = std::min(line + 1, doc.lineStarts.size()); l-- > 0;) {
-        std::string label = GlobalLabelOf(LineText(doc, l));
-        if (!label.empty())
-            return label;
+    std::string code(line);
+    bool inString = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const bool pair = i + 1 < code.size();
+        if (*inComment) {
+            if (code[i] == '*' && pair && code[i + 1] == '/') {
+                code[i + 1] = ' ';
+                *inComment = false;
+            }
+            code[i] = ' ';
+        } else if (inString) {
+            if (code[i] == '\\')
+                ++i;
+            else if (code[i] == '"')
+                inString = false;
+        } else if (code[i] == '"') {
+            inString = true;
+        } else if (code[i] == ';') {
+            code.resize(i);
+        } else if (code[i] == '/' && pair && code[i + 1] == '*') {
+            code[i] = code[i + 1] = ' ';
+            ++i;
+            *inComment = true;
+        }
     }
-    return "";
+    return code;
+}
+
+// The first word of code after its label (Name:, Name::, .local: or
+// Name.local:), as written.
+std::string WordOf(std::string_view code)
+{
+    size_t i = code.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return "";
+    size_t end = i;
+    while (end < code.size() && IsNameChar(code[end]))
+        ++end;
+    if (end < code.size() && code[end] == ':') {
+        i = code.find_first_not_of(" \t:", end);
+        if (i == std::string_view::npos)
+            return "";
+        for (end = i; end < code.size() && IsNameChar(code[end]);)
+            ++end;
+    }
+    return std::string(code.substr(i, end - i));
+}
+
+// The same in upper case: directives are spelt in any case.
+std::string KeywordOf(std::string_view code)
+{
+    std::string word = WordOf(code);
+    for (char &c : word)
+        c = UpperAscii(c);
+    return word;
+}
+
+}  // namespace
+
+std::string ScopeAt(const Document &doc, size_t line, const LabelLines &made)
+{
+    std::string scope, beforeLoad;
+    bool inComment = false, inMacro = false, inLoad = false;
+    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l) {
+        const std::string code = CodeOf(LineText(doc, l), &inComment);
+        const std::string keyword = KeywordOf(code);
+        // A macro's body is assembled where it is called, not here; its
+        // own line (MACRO name, or Name: MACRO) defines no label.
+        if (inMacro) {
+            inMacro = keyword != "ENDM";
+            if (l == line)
+                return "";
+            continue;
+        }
+        if (keyword == "MACRO") {
+            inMacro = true;
+            continue;
+        }
+        if (std::string label = GlobalLabelOf(code); !label.empty())
+            scope = label;
+        // A macro call that made a label opens its scope, as the label
+        // it expands to does.
+        if (auto at = made.find(l); at != made.end())
+            scope = at->second;
+        if (keyword == "LOAD" && !inLoad) {
+            beforeLoad = scope;
+            inLoad = true;
+        } else if (keyword == "ENDL" && inLoad) {
+            scope = beforeLoad;
+            inLoad = false;
+        }
+    }
+    return scope;
+}
+
+LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc)
+{
+    LabelLines made;
+    auto isName = [&](const std::string &word) {
+        for (const TagIndex *index : indexes)
+            if (index->nameIds.count(word))
+                return true;
+        return false;
+    };
+    for (const TagIndex *index : indexes) {
+        auto file = index->fileIds.find(doc.path);
+        if (file == index->fileIds.end())
+            continue;
+        for (uint32_t d : index->defsOfFile[file->second]) {
+            const TagDef &def = index->defs[d];
+            const std::string &name = index->names[def.name];
+            if (def.line < 1 || (def.kind != 'f' && def.kind != 'v') || name.find('.') != std::string::npos)
+                continue;
+            const auto line = static_cast<size_t>(def.line - 1);
+            bool inComment = false;
+            const std::string code = CodeOf(LineText(doc, line), &inComment);
+            // Only a macro call: its first word is a macro's name (the
+            // assembler records macros too), and the label is not the
+            // line's own. A tags file older than the text then moves no
+            // scope onto a line that calls nothing.
+            if (GlobalLabelOf(code) != name && isName(WordOf(code)))
+                made[line] = name;
+        }
+    }
+    return made;
 }
 
 std::vector<std::string> ResolveName(const TagIndex &tags, const TagIndex *uses, const std::string &name,

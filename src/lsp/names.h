@@ -1,12 +1,13 @@
 // RGBDS names in source text, and the names a reference stands for, with
 // the rules of the other editors' plugins: names are whole (Copy#2,
 // Read@HL, Main.loop), and a local .name is Scope.name, Scope being the
-// nearest Name: or Name:: at or above it (Name.local: opens no scope).
+// global label in force on its line (see ScopeAt).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lsp/documents.h"
@@ -25,8 +26,20 @@ bool IsLocalReference(const std::string &name);
 // The global label that line defines, or "".
 std::string GlobalLabelOf(std::string_view line);
 
-// The global label in force at line (from 0) of doc, or "".
-std::string ScopeAt(const Document &doc, size_t line);
+// The global labels that tags files place in one file, by line (from 0).
+using LabelLines = std::unordered_map<size_t, std::string>;
+
+// The global label in force at line (from 0) of doc, as the assembler
+// reads the text: the last Name: or Name:: above or on it, outside comments
+// and macro bodies (Name: MACRO defines a macro); a line where made places
+// a label (a macro call that defined it) opens its scope; ENDL puts back
+// the scope that stood before its LOAD. "" for none, and inside a macro's
+// body, whose scope is its caller's.
+std::string ScopeAt(const Document &doc, size_t line, const LabelLines &made);
+
+// The global labels (kind f or v, no dot) that the indexes place on macro
+// call lines of doc: lines whose first word is a name they hold.
+LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc);
 
 // The names of tags (and with uses, of the uses file) that a reference to
 // name under scope stands for. For definitions (no uses): name itself when

@@ -107,6 +107,16 @@ bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::
     return true;
 }
 
+// The scope at line of doc, with the labels that the folders' tags files
+// place on its macro calls.
+std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders)
+{
+    std::vector<const TagIndex *> indexes;
+    for (const Folder *folder : folders)
+        indexes.push_back(&folder->tags.index);
+    return ScopeAt(doc, line, MadeLabels(indexes, doc));
+}
+
 // The name at a request's position, with its line and byte range, and the
 // folders whose files serve its document (refreshed once for the request).
 struct NameAtPosition {
@@ -130,9 +140,9 @@ bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool with
     const Document *doc = at->source.doc;
     at->name = std::string(line.substr(at->start, at->end - at->start));
     at->line = pos.line;
-    if (IsLocalReference(at->name))
-        at->scope = ScopeAt(*doc, pos.line);
     at->folders = FoldersFor(doc->path, log, withUses);
+    if (IsLocalReference(at->name))
+        at->scope = ScopeOf(*doc, pos.line, at->folders);
     return true;
 }
 
@@ -429,6 +439,7 @@ Reply Completion(const Json &params, LogFunction log)
     if (!LineAtPosition(params, &source, &pos, &line, &column, log))
         return r;
     const Document &doc = *source.doc;
+    const std::vector<Folder *> folders = FoldersFor(doc.path, log);
     size_t start = column;
     while (start > 0 && IsNameChar(line[start - 1]))
         --start;
@@ -436,7 +447,7 @@ Reply Completion(const Json &params, LogFunction log)
     // After a dot that opens the name: the local labels of the scope.
     std::string prefix = typed, shownFrom;
     if (IsLocalReference(typed) || typed == ".") {
-        std::string scope = ScopeAt(doc, pos.line);
+        std::string scope = ScopeOf(doc, pos.line, folders);
         if (scope.empty())
             return r;
         prefix = scope + typed;
@@ -448,7 +459,7 @@ Reply Completion(const Json &params, LogFunction log)
                                 CharacterOf(line, column, positionsInUtf8));
     Json &items = r.result["items"];
     std::unordered_set<std::string> seen;
-    for (Folder *folder : FoldersFor(doc.path, log)) {
+    for (Folder *folder : folders) {
         const TagIndex &tags = folder->tags.index;
         auto first = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), prefix,
                                       [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });

@@ -3,7 +3,7 @@
 #
 #   editors_workspace QUILLMARK EXAMPLES_DIR DIR REFS_DIR
 #
-# DIR gets the example sources and objects, the macros and uses fixtures,
+# DIR gets the example sources and objects, the macros, uses and scope fixtures,
 # and the tags and uses files that quillmark -m -u uses writes there; REFS_DIR (relative to DIR) the
 # references refs.asm and notes.txt; tests/deep/above.asm a file far below
 # the tags file; crlf/ a copy of rom_labels.asm with a CR LF tags file; and
@@ -17,6 +17,7 @@ editors_workspace() {
     cp "$here/refs.asm" "$here/notes.txt" "$dir/$refs/"
     cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$dir/"
     cp "$here/../fixtures/uses/"*.asm "$here/../fixtures/uses/"*.inc "$here/../fixtures/uses/"*_0.6.1.o "$dir/"
+    cp "$here/../fixtures/scope/"*.asm "$here/../fixtures/scope/"*.o "$dir/"
     chmod -R u+w "$dir"
     printf '; Far below the tags file.\n    jp Main\n' > "$dir/tests/deep/above.asm"
     cp -r "$here/emacs/other" "$dir/other"

@@ -40,16 +40,119 @@ function! quillmark#NameUnderCursor() abort
   return line[start : end]
 endfunction
 
-" The global label in force at line lnum: the nearest one defined at or
-" above it, or '' when there is none.
+" The first word of a line's code after its label.
+let s:word = '^\s*\%([A-Za-z0-9_.#@$]\+:\+[ \t:]*\)\=\zs[A-Za-z0-9_.#@$]*'
+
+" [code, in_comment] of a line: its comments blanked, from ; to the end and
+" block comments (in_comment: the line begins, or ends, inside one), its
+" strings kept.
+function! s:Code(line, in_comment) abort
+  " Most lines hold no string and no block comment.
+  if !a:in_comment && a:line !~# '["/]'
+    let semi = stridx(a:line, ';')
+    return [semi < 0 ? a:line : strpart(a:line, 0, semi), 0]
+  endif
+  let [out, i, n, in_comment, in_string] = ['', 0, len(a:line), a:in_comment, 0]
+  while i < n
+    let c = a:line[i]
+    if in_comment
+      if c ==# '*' && a:line[i + 1] ==# '/'
+        let [in_comment, out, i] = [0, out . ' ', i + 1]
+      endif
+      let out .= ' '
+    elseif in_string
+      let out .= c
+      if c ==# '\' && i + 1 < n
+        let i += 1
+        let out .= a:line[i]
+      elseif c ==# '"'
+        let in_string = 0
+      endif
+    elseif c ==# '"'
+      let [in_string, out] = [1, out . c]
+    elseif c ==# ';'
+      break
+    elseif c ==# '/' && a:line[i + 1] ==# '*'
+      let [in_comment, out, i] = [1, out . '  ', i + 1]
+    else
+      let out .= c
+    endif
+    let i += 1
+  endwhile
+  return [out, in_comment]
+endfunction
+
+" The global labels (kind f or v) of each tags file's lines for one file,
+" with the time and size the tags file was read at.
+let s:labels_cache = {}
+
+" The labels that the tags place on the current buffer's macro calls, by
+" line: a line whose first word is a tag's name (the assembler records
+" macros too), and whose own label is another, made that label.
+function! s:MadeLabels() abort
+  let made = {}
+  let path = expand('%:p')
+  for tags in tagfiles()
+    let full = fnamemodify(tags, ':p')
+    let dir = fnamemodify(full, ':h') . '/'
+    let names = [path] + (stridx(path, dir) == 0 ? [path[len(dir):]] : [])
+    let key = full . "\n" . path
+    let stamp = [getftime(full), getfsize(full)]
+    let known = get(s:labels_cache, key, {})
+    if get(known, 'stamp', []) != stamp
+      let pat = '^[^\t.]\+\t\%(' . join(map(copy(names), {_, n -> escape(n, '\.*$^~[]')}), '\|')
+            \ . '\)\t\d\+;"\t[fv]\%(\t\|$\)'
+      let lines = filter(readfile(full), {_, l -> l =~# pat})
+      let known = {'stamp': stamp, 'labels': map(lines, {_, l -> split(l, "\t")})}
+      let s:labels_cache[key] = known
+    endif
+    for fields in known.labels
+      let lnum = str2nr(fields[2])
+      let code = s:Code(getline(lnum), 0)[0]
+      if matchstr(code, s:global_label) !=# fields[0] && s:HasTag(matchstr(code, s:word))
+        let made[lnum] = fields[0]
+      endif
+    endfor
+  endfor
+  return made
+endfunction
+
+" The global label in force at line lnum, as the assembler reads the text:
+" the last Name: or Name:: on or above it, outside comments and macro
+" bodies (Name: MACRO defines a macro); a macro call where the tags place a
+" label opens its scope; ENDL puts back the scope that stood before its
+" LOAD. '' when there is none, and inside a macro's body, whose scope is
+" its caller's.
 function! quillmark#ScopeAt(lnum) abort
-  for lnum in range(a:lnum, 1, -1)
-    let name = matchstr(getline(lnum), s:global_label)
-    if name !=# ''
-      return name
+  let made = s:MadeLabels()
+  let [scope, before_load, in_macro, in_load, in_comment] = ['', '', 0, 0, 0]
+  let lnum = 0
+  for text in getline(1, a:lnum)
+    let lnum += 1
+    let [code, in_comment] = s:Code(text, in_comment)
+    let keyword = toupper(matchstr(code, s:word))
+    if in_macro
+      let in_macro = keyword !=# 'ENDM'
+      if lnum == a:lnum
+        return ''
+      endif
+      continue
+    elseif keyword ==# 'MACRO'
+      let in_macro = 1
+      continue
+    endif
+    let label = matchstr(code, s:global_label)
+    if label !=# ''
+      let scope = label
+    endif
+    let scope = get(made, lnum, scope)
+    if keyword ==# 'LOAD' && !in_load
+      let [before_load, in_load] = [scope, 1]
+    elseif keyword ==# 'ENDL' && in_load
+      let [scope, in_load] = [before_load, 0]
     endif
   endfor
-  return ''
+  return scope
 endfunction
 
 function! s:HasTag(name) abort

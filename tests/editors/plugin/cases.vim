@@ -51,6 +51,15 @@ let s:jumps = [
       \ ['constant a macro defined', 'refs.asm', 19, 'RATTATA', 'consts.inc:3'],
       \ ]
 
+" And every case of definition_cases.tsv that has a place: on a name
+" without a tag the plugin uses Vim's own keyword lookup instead.
+for s:case in readfile($CASES_DIR . '/definition_cases.tsv')
+  let s:fields = split(s:case, "\t", 1)
+  if s:case !~# '^#' && len(s:fields) == 5 && s:fields[4] =~# '^\S\+$'
+    call add(s:jumps, [s:fields[0], s:fields[1], str2nr(s:fields[2]), s:fields[3], s:fields[4]])
+  endif
+endfor
+
 for [s:what, s:file, s:lnum, s:text, s:want] in s:jumps
   for [s:key, s:keys] in [['CTRL-]', "\<C-]>"], ['g CTRL-]', "g\<C-]>"]]
     let s:name = s:what . ' (' . s:key . ')'
