@@ -24,8 +24,10 @@
 ;;
 ;; Names are taken whole, as RGBDS spells them (Copy#2, Read@HL,
 ;; Main.loop), and a local reference .loop is looked up as Scope.loop,
-;; Scope being the nearest global label defined above point.  When that
-;; scope has no such label, every Other.loop is listed.
+;; Scope being the global label in force at point as the assembler reads
+;; the text: the last Name: on or above it outside comments and macro
+;; bodies, a label that a macro call made, or after ENDL the scope before
+;; its LOAD.  When that scope has no such label, every Other.loop is listed.
 ;;
 ;; \\[xref-find-references] lists the uses of the name at point that the uses
 ;; file records (written by quillmark -u), the name resolved as for
