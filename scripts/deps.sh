@@ -5,7 +5,8 @@
 #   scripts/deps.sh [--tool | --fuzz | --windows | --libcxx]
 #
 # The build needs cmake, make, g++, GoogleTest and, for quillmark-lsp, the
-# JSON library nlohmann-json3-dev (header-only). The tests also drive real
+# JSON library nlohmann-json3-dev (header-only); the tests unpack their large
+# objects with xz (xz-utils). The tests also drive real
 # clients of the tags file (vim, neovim, emacs, and readtags from
 # universal-ctags, whose ctags also runs the README's append example) and of
 # the language server (neovim's own client, and eglot from elpa-eglot),
@@ -15,7 +16,7 @@
 # where the packages cannot be installed.
 set -euo pipefail
 
-required=(cmake make g++ libgtest-dev nlohmann-json3-dev)
+required=(cmake make g++ libgtest-dev nlohmann-json3-dev xz-utils)
 optional=(vim neovim emacs-nox elpa-eglot universal-ctags groff-base chromium lintian)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.

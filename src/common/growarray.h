@@ -1,23 +1,35 @@
-// Growing an array one element at a time, as a table without a count in
-// the file fills.
+// Arrays that grow as they fill: the tables of an object, which are as
+// large as the file holds, and those without a count in the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
-// Makes room for one more element in *items, which holds count of the
-// *cap allocated, doubling it (to first at the start). False when no
-// memory was left; *items is then as it was.
+// Makes *items, of which *cap are allocated, hold at least count elements,
+// doubling the allocation (from first at the start); the elements added
+// are zero-filled. False when no memory was left; *items is then as it
+// was.
 template <typename T>
-bool GrowArray(T **items, size_t count, size_t *cap, size_t first = 1024)
+bool FitArray(T **items, size_t count, size_t *cap, size_t first = 1024)
 {
-    if (count < *cap)
+    if (count <= *cap)
         return true;
-    size_t grown = *cap ? 2 * *cap : first;
+    size_t grown = *cap ? *cap : first;
+    while (grown < count)
+        grown *= 2;
     auto *moved = static_cast<T *>(realloc(*items, grown * sizeof(T)));
     if (!moved)
         return false;
+    memset(static_cast<void *>(moved + *cap), 0, (grown - *cap) * sizeof(T));
     *items = moved;
     *cap = grown;
     return true;
+}
+
+// Makes room for one more element in *items, which holds count.
+template <typename T>
+bool GrowArray(T **items, size_t count, size_t *cap, size_t first = 1024)
+{
+    return FitArray(items, count + 1, cap, first);
 }

@@ -136,7 +136,7 @@ int RunQuillmark(int argc, char **argv)
     int status = Run(argc, argv, opts);
     ClearCtags();
     ClearUses();
-    FreeObjUses();
+    FreeObjTables();
     FreeStringPool();
     return status;
 }

@@ -1,15 +1,18 @@
 #include "object/nodesites.h"
 
-NodeSite nodeSites[kMaxTableEntries];
+#include "common/growarray.h"
+
+NodeSite *nodeSites;
 
 namespace {
 
 constexpr NodeSite kNoSite = {-1, -1};
 
 enum : uint8_t { kUnseen, kOnWalk, kFound };
-uint8_t nodeState[kMaxTableEntries];
+uint8_t *nodeState;
 // The nodes of the current walk, from where it started up.
-int32_t walk[kMaxTableEntries];
+int32_t *walk;
+size_t sitesCap, stateCap, walkCap;
 
 // The site of a macro or repeat-block node whose parent's site is known.
 NodeSite SiteBelow(const NodeSite &parent, const FileNode &node)
@@ -26,8 +29,13 @@ NodeSite SiteBelow(const NodeSite &parent, const FileNode &node)
 
 }  // namespace
 
-void FindNodeSites()
+bool FindNodeSites()
 {
+    // As large as the node table that was read.
+    const auto count = static_cast<size_t>(numNodes);
+    if (!FitArray(&nodeSites, count, &sitesCap) || !FitArray(&nodeState, count, &stateCap) ||
+        !FitArray(&walk, count, &walkCap))
+        return false;
     for (int32_t i = 0; i < numNodes; ++i)
         nodeState[i] = kUnseen;
     for (int32_t i = 0; i < numNodes; ++i) {
@@ -58,4 +66,5 @@ void FindNodeSites()
             nodeState[n] = kFound;
         }
     }
+    return true;
 }

@@ -18,9 +18,10 @@ struct NodeSite {
     int32_t callLine;
 };
 
-// The site of each of the first numNodes nodes, filled by FindNodeSites.
-extern NodeSite nodeSites[kMaxTableEntries];
+// The site of each of the numNodes nodes, filled by FindNodeSites.
+extern NodeSite *nodeSites;
 
-// Fills nodeSites from nodes. Each node is worked out once, so the time is
-// linear in numNodes however deep the chains are.
-void FindNodeSites();
+// Fills nodeSites from nodes, the tables it needs grown to numNodes. Each
+// node is worked out once, so the time is linear in numNodes however deep
+// the chains are. False when no memory was left.
+bool FindNodeSites();

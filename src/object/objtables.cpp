@@ -10,18 +10,61 @@ int32_t numNodes;
 int32_t numSymbols;
 int32_t numSections;
 
-FileNode nodes[kMaxTableEntries];
-Symbol symbols[kMaxTableEntries];
-Section sections[kMaxTableEntries];
+FileNode *nodes;
+Symbol *symbols;
+Section *sections;
 
 ObjUse *objUses;
 size_t numObjUses;
 
 namespace {
 
-size_t objUsesCap;
+size_t nodesCap, symbolsCap, sectionsCap, objUsesCap;
+
+template <typename T>
+T *NewEntry(T **table, size_t *cap, int32_t i)
+{
+    const auto at = static_cast<size_t>(i);
+    if (!GrowArray(table, at, cap))
+        return nullptr;
+    (*table)[at] = T{};
+    return &(*table)[at];
+}
+
+template <typename T>
+void FreeTable(T **table, size_t *cap)
+{
+    free(*table);
+    *table = nullptr;
+    *cap = 0;
+}
 
 }  // namespace
+
+FileNode *NewNode(int32_t i)
+{
+    return NewEntry(&nodes, &nodesCap, i);
+}
+
+Symbol *NewSymbol(int32_t i)
+{
+    return NewEntry(&symbols, &symbolsCap, i);
+}
+
+Section *NewSection(int32_t i)
+{
+    return NewEntry(&sections, &sectionsCap, i);
+}
+
+void FreeObjTables()
+{
+    FreeTable(&nodes, &nodesCap);
+    FreeTable(&symbols, &symbolsCap);
+    FreeTable(&sections, &sectionsCap);
+    FreeTable(&objUses, &objUsesCap);
+    numNodes = numSymbols = numSections = 0;
+    numObjUses = 0;
+}
 
 bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId)
 {
@@ -29,26 +72,4 @@ bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId)
         return false;
     objUses[numObjUses++] = {nodeId, lineNo, symbolId};
     return true;
-}
-
-void FreeObjUses()
-{
-    free(objUses);
-    objUses = nullptr;
-    numObjUses = objUsesCap = 0;
-}
-
-void ClearNodes()
-{
-    memset(nodes, 0, sizeof(FileNode) * static_cast<size_t>(numNodes));
-}
-
-void ClearSymbols()
-{
-    memset(symbols, 0, sizeof(Symbol) * static_cast<size_t>(numSymbols));
-}
-
-void ClearSections()
-{
-    memset(sections, 0, sizeof(Section) * static_cast<size_t>(numSections));
 }

@@ -1,11 +1,14 @@
 // The tables that one object file is read into. They are global and reused
-// for every file: reading a file resets them.
+// for every file: reading a file resets them. Each grows with the entries
+// read, never from a count the file declares, so that a table may be as
+// large as the file holds (-r) and a damaged count costs nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Each table holds up to this many entries: a count equal to it is valid.
+// Without -r a table holds up to this many entries, as revision 9 allows:
+// a count equal to it is valid.
 constexpr int32_t kMaxTableEntries = 65536;
 
 enum : uint8_t {
@@ -68,9 +71,9 @@ extern int32_t numNodes;
 extern int32_t numSymbols;
 extern int32_t numSections;
 
-extern FileNode nodes[kMaxTableEntries];
-extern Symbol symbols[kMaxTableEntries];
-extern Section sections[kMaxTableEntries];
+extern FileNode *nodes;
+extern Symbol *symbols;
+extern Section *sections;
 
 // The uses of the current file, read only when asked for (-u). Unlike the
 // other tables it has no count in the file, so it grows as it fills.
@@ -80,11 +83,11 @@ extern size_t numObjUses;
 // Appends a use; false when no memory was left.
 bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId);
 
-// Gives the table's memory back (at the end of the run).
-void FreeObjUses();
+// Entry i of its table, zero-filled, once every entry below it is there:
+// the table grows to hold it. None when no memory was left.
+FileNode *NewNode(int32_t i);
+Symbol *NewSymbol(int32_t i);
+Section *NewSection(int32_t i);
 
-// Clear the first numNodes, numSymbols or numSections entries of their table
-// before a file's records are read into it.
-void ClearNodes();
-void ClearSymbols();
-void ClearSections();
+// Gives the tables' memory back (at the end of the run).
+void FreeObjTables();

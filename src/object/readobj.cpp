@@ -1,5 +1,6 @@
 #include "object/readobj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +33,7 @@ const char *ReadHeader(ObjStream *f, bool laterRevisions, const Revision **revis
     numNodes = ReadLong(f);
     if (numNodes < 0)
         return "Invalid number of nodes";
-    if (numNodes > kMaxTableEntries)
+    if (numNodes > kMaxTableEntries && !laterRevisions)
         return "Number of nodes too large";
     return nullptr;
 }
@@ -53,10 +54,13 @@ bool DecodeNodeType(int byte, const Revision &revision, uint8_t *type)
 
 const char *ReadNodes(ObjStream *f, const Revision &revision)
 {
-    ClearNodes();
-    // The file lists the nodes from the highest index down.
-    for (int32_t i = numNodes - 1; i >= 0; --i) {
-        FileNode &node = nodes[i];
+    // The file lists the nodes from the highest index down: they are read
+    // in file order, the table growing as they come, and turned round.
+    for (int32_t k = 0; k < numNodes; ++k) {
+        FileNode *added = NewNode(k);
+        if (!added)
+            return kOutOfMemory;
+        FileNode &node = *added;
         node.parentId = ReadLong(f);
         node.parentLine = ReadLong(f);
         if (!DecodeNodeType(ReadByte(f), revision, &node.type))
@@ -74,22 +78,25 @@ const char *ReadNodes(ObjStream *f, const Revision &revision)
             // The iteration counts are not needed. Stop at the end of the
             // file so that a bogus depth cannot keep the loop going; the next
             // record then fails on its own.
-            for (int32_t k = 0; k < node.reptDepth && !StreamEnded(f); ++k)
+            for (int32_t d = 0; d < node.reptDepth && !StreamEnded(f); ++d)
                 ReadLong(f);
         }
     }
+    std::reverse(nodes, nodes + numNodes);
     return nullptr;
 }
 
-const char *ReadSymbols(ObjStream *f)
+const char *ReadSymbols(ObjStream *f, bool laterRevisions)
 {
     if (numSymbols < 0)
         return "Invalid number of symbols";
-    if (numSymbols > kMaxTableEntries)
+    if (numSymbols > kMaxTableEntries && !laterRevisions)
         return "Number of symbols too large";
-    ClearSymbols();
     for (int32_t i = 0; i < numSymbols; ++i) {
-        Symbol &sym = symbols[i];
+        Symbol *added = NewSymbol(i);
+        if (!added)
+            return kOutOfMemory;
+        Symbol &sym = *added;
         size_t nameLen;
         sym.name = ReadStr(f, &nameLen);
         if (!sym.name)
@@ -191,15 +198,17 @@ const char *ReadPatches(ObjStream *f, Section &sect, bool readUses)
     return nullptr;
 }
 
-const char *ReadSections(ObjStream *f, const Revision &revision, bool readUses)
+const char *ReadSections(ObjStream *f, const Revision &revision, bool laterRevisions, bool readUses)
 {
     if (numSections < 0)
         return "Invalid number of sections";
-    if (numSections > kMaxTableEntries)
+    if (numSections > kMaxTableEntries && !laterRevisions)
         return "Number of sections too large";
-    ClearSections();
     for (int32_t j = 0; j < numSections; ++j) {
-        Section &sect = sections[j];
+        Section *added = NewSection(j);
+        if (!added)
+            return kOutOfMemory;
+        Section &sect = *added;
         sect.name = ReadStr(f);
         if (!sect.name)
             return "Error reading section name";
@@ -275,9 +284,9 @@ const char *ReadObjFile(FILE *file, bool laterRevisions, bool readUses)
     if (!err)
         err = ReadNodes(f, *revision);
     if (!err)
-        err = ReadSymbols(f);
+        err = ReadSymbols(f, laterRevisions);
     if (!err)
-        err = ReadSections(f, *revision, readUses);
+        err = ReadSections(f, *revision, laterRevisions, readUses);
     // Whatever follows the last section is read only for its uses.
     if (!err && readUses)
         err = ReadAssertions(f);
@@ -309,7 +318,7 @@ size_t MaxLinesOfObj(const char *path, bool laterRevisions)
         !FindRevision(DecodeLong(head + 4), laterRevisions))
         return 0;
     int32_t count = DecodeLong(head + 8);
-    if (count <= 0 || count > kMaxTableEntries)
+    if (count <= 0 || (count > kMaxTableEntries && !laterRevisions))
         return 0;
     // A name of one character and its zero byte, the type and four LONGs.
     constexpr int64_t kMinDefinedSymbol = 19;

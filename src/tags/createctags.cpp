@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/growarray.h"
+#include "common/outofmemory.h"
 #include "object/nodesites.h"
 #include "object/objtables.h"
 #include "tags/ctagset.h"
@@ -24,10 +26,13 @@ struct FileNodeInfo {
     uint32_t fileId;
     CtagFileHash hash;
 };
-FileNodeInfo fileNodes[kMaxTableEntries];
+FileNodeInfo *fileNodes;
+size_t fileNodesCap;
 
 const char *PrepareFileNodes()
 {
+    if (!FitArray(&fileNodes, static_cast<size_t>(numNodes), &fileNodesCap))
+        return kOutOfMemory;
     for (int32_t i = 0; i < numNodes; ++i) {
         if (nodes[i].type != kNodeFile)
             continue;
@@ -65,8 +70,8 @@ const char *CreateCtags(bool macroSymbols)
 {
     if (const char *err = PrepareFileNodes())
         return err;
-    if (macroSymbols)
-        FindNodeSites();
+    if (macroSymbols && !FindNodeSites())
+        return kOutOfMemory;
     ReserveCtags(static_cast<size_t>(numSymbols));
     CtagFields batch[kCtagBatch];
     int pending = 0;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/growarray.h"
+#include "common/outofmemory.h"
 #include "object/namecheck.h"
 #include "object/nodesites.h"
 #include "object/objtables.h"
@@ -18,7 +20,8 @@ struct Known {
     uint32_t stamp;
     uint32_t copy;
 };
-Known known[kMaxTableEntries];
+Known *known;  // as many as the largest symbol table so far
+size_t knownCap;
 uint32_t objectStamp;
 
 // The stored name of symbol i, or kUnsoundName for a name that a defined
@@ -47,10 +50,13 @@ const char *CreateUses(bool sitesFound)
 {
     if (numObjUses == 0)
         return nullptr;
-    if (!sitesFound)
-        FindNodeSites();
+    if (!sitesFound && !FindNodeSites())
+        return kOutOfMemory;
+    // Entries added here are zero: known for no object yet.
+    if (!FitArray(&known, static_cast<size_t>(numSymbols), &knownCap))
+        return kOutOfMemory;
     if (++objectStamp == 0) {
-        memset(known, 0, sizeof known);
+        memset(static_cast<void *>(known), 0, sizeof(Known) * knownCap);
         objectStamp = 1;
     }
     for (size_t i = 0; i < numObjUses; ++i) {

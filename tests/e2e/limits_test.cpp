@@ -2,6 +2,7 @@
 // the child: the run fails with a message and the tags file is untouched.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "e2e.h"
@@ -105,6 +106,37 @@ TEST_F(Limits, StringPoolCannotGrow)
     r = Run({"names.o"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Get("tags"), "");
+}
+
+// With -r the tables have no limit, yet they grow with the entries read,
+// never with the count declared: a 32-byte file that declares 2^31 - 1
+// nodes, symbols or sections fails at its first missing entry in the
+// memory of a small run.
+TEST_F(Limits, HugeCountsInATinyFile)
+{
+    rlim_t base = Baseline();
+    ASSERT_NE(base, 0u);
+    const std::string header = "RGB9" + Long(9);
+    const std::string fileNode = Long(-1) + Long(0) + Byte(1) + Str("a");
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *message;
+    } cases[] = {
+        {"nodes", header + Long(0) + Long(0) + Long(INT32_MAX) + Long(-1) + Long(0) + Byte(1) + "a.a",
+         "Error reading node name (End-of-file before string terminator)"},
+        {"symbols", header + Long(INT32_MAX) + Long(0) + Long(1) + fileNode + "S",
+         "Error reading symbol name (End-of-file before string terminator)"},
+        {"sections", header + Long(0) + Long(INT32_MAX) + Long(1) + fileNode + "S",
+         "Error reading section name (End-of-file before string terminator)"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.bytes.size(), 32u) << c.what;
+        Put("huge.o", c.bytes);
+        auto r = RunLimited({"-r", "-m", "-u", "uses", "huge.o"}, base + kMiB);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, std::string("Error reading object file huge.o: ") + c.message + "\n") << c.what;
+    }
 }
 
 }  // namespace

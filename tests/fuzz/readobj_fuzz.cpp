@@ -24,7 +24,8 @@ namespace {
 // call line is never below 0.
 void CheckNodeSites()
 {
-    FindNodeSites();
+    if (!FindNodeSites())
+        return;
     for (int32_t i = 0; i < numNodes; ++i) {
         const NodeSite &site = nodeSites[i];
         if (site.fileNode < -1 || site.fileNode >= numNodes || site.callLine < -1)
@@ -71,7 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *f = OpenInput(data, size);
     if (!f)
         return 0;
+    // Without -r: what reads within revision 9's limits reads the same way
+    // with -r, whose tables have none.
+    const char *bounded = ReadObjFile(f, false);
+    rewind(f);
     const char *err = ReadObjFile(f, true);
+    if (!bounded && err)
+        abort();
     if (!err) {
         CheckNodeSites();
         CreateCtags(size % 2 == 1);

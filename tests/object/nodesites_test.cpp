@@ -61,9 +61,9 @@ TEST_P(NodeSites, FollowTheChainToTheNearestFile)
     const Case &c = GetParam();
     numNodes = static_cast<int32_t>(c.nodes.size());
     for (int32_t i = 0; i < numNodes; ++i)
-        nodes[i] = {c.nodes[i].type == F ? "f.asm" : nullptr, c.nodes[i].parentId, c.nodes[i].parentLine, 0,
-                    c.nodes[i].type};
-    FindNodeSites();
+        *NewNode(i) = {c.nodes[i].type == F ? "f.asm" : nullptr, c.nodes[i].parentId, c.nodes[i].parentLine, 0,
+                       c.nodes[i].type};
+    ASSERT_TRUE(FindNodeSites());
     for (int32_t i = 0; i < numNodes; ++i)
         EXPECT_EQ(Site(nodeSites[i].fileNode, nodeSites[i].callLine), c.sites[i]) << "node " << i;
 }
@@ -79,10 +79,10 @@ TEST(NodeSitesDepth, ChainOfEveryNode)
         for (int32_t i = 0; i < numNodes; ++i) {
             // Depth 0 is the file, 1 the outermost macro call.
             int32_t depth = upwards ? numNodes - 1 - i : i;
-            nodes[i] = {depth == 0 ? "f.asm" : nullptr, upwards ? i + 1 : i - 1, 10 + depth, 0,
-                        depth == 0 ? F : (depth % 2 ? M : R)};
+            *NewNode(i) = {depth == 0 ? "f.asm" : nullptr, upwards ? i + 1 : i - 1, 10 + depth, 0,
+                           depth == 0 ? F : (depth % 2 ? M : R)};
         }
-        FindNodeSites();
+        ASSERT_TRUE(FindNodeSites());
         const int32_t file = upwards ? numNodes - 1 : 0;
         const int32_t bottom = upwards ? 0 : numNodes - 1;
         EXPECT_EQ(Site(nodeSites[bottom].fileNode, nodeSites[bottom].callLine), Site(file, 11)) << upwards;

@@ -86,6 +86,26 @@ TEST_F(WindowsOutput, LaterRevisionsWithR)
     EXPECT_EQ(Listing(), std::vector<std::string>{"tags"});
 }
 
+// An object of 1.0.3 whose node and symbol tables are larger than
+// revision 9 allows: with -r -m -u the Linux build's tags and uses.
+TEST_F(WindowsOutput, LargeTablesWithR)
+{
+    testenv::TempDir objs;
+    const std::string packed = std::string(FIXTURES_DIR) + "/large/nodes_1.0.3.o.xz";
+    auto unpacked = testenv::RunProgram({"/bin/sh", "-c", "xz -dc \"$0\" > \"$1\"", packed, objs / "nodes.o"}, {});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    auto r = RunExe({"-r", "-m", "-f", Path("tags"), "-u", Path("uses"), "nodes.o"}, In(objs.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    testenv::TempDir out;
+    auto linux = testenv::Run({"-r", "-m", "-f", out / "tags", "-u", out / "uses", "nodes.o"}, In(objs.path()));
+    ASSERT_EQ(linux.status, 0) << linux.err;
+    const std::string tags = testenv::ReadFile(out / "tags");
+    ASSERT_NE(tags.find("NodesStart.n_u70000\tnodes.asm\t7;\"\tf\n"), std::string::npos);
+    EXPECT_TRUE(Get("tags") == Crlf(tags)) << "the tags differ";
+    EXPECT_EQ(Get("uses"), Crlf(testenv::ReadFile(out / "uses")));
+}
+
 // -m: the names that macros and repeat blocks define, from objects of
 // 0.6.1 and 1.0.3, as the Linux build tags them; without -m, none of them.
 TEST_F(WindowsOutput, MacroNamesWithM)
