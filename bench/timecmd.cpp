@@ -2,8 +2,11 @@
 // (one line each, in order) the median wall time in seconds and the
 // largest peak resident set size in KiB:
 //
-//   timecmd RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
+//   timecmd [--status N] RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
 //
+// A command counts as run when it ends with status N (0 by default), so
+// that a run that must fail, such as one on a damaged file, can be
+// measured too.
 // Taking turns means that each round runs every command once, so that
 // commands compared with each other meet the same state of the machine.
 // Standard output goes to /dev/null.
@@ -27,7 +30,10 @@ struct Command {
     long maxRss = 0;
 };
 
-// Runs the command once; false when it could not run or failed.
+int expectedStatus = 0;
+
+// Runs the command once; false when it could not run or ended otherwise
+// than expected.
 bool RunOnce(Command &c)
 {
     timespec start, end;
@@ -46,7 +52,7 @@ bool RunOnce(Command &c)
     if (wait4(pid, &status, 0, &usage) != pid)
         return false;
     clock_gettime(CLOCK_MONOTONIC, &end);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus)
         return false;
     c.times.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
     c.maxRss = std::max(c.maxRss, usage.ru_maxrss);
@@ -57,13 +63,18 @@ bool RunOnce(Command &c)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3 || atoi(argv[1]) < 1) {
-        fprintf(stderr, "usage: timecmd RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...\n");
+    int first = 1;
+    if (argc > 2 && strcmp(argv[1], "--status") == 0) {
+        expectedStatus = atoi(argv[2]);
+        first = 3;
+    }
+    if (argc < first + 2 || atoi(argv[first]) < 1) {
+        fprintf(stderr, "usage: timecmd [--status N] RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...\n");
         return 2;
     }
-    int runs = atoi(argv[1]);
+    int runs = atoi(argv[first]);
     std::vector<Command> commands(1);
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         if (strcmp(argv[i], "--") == 0) {
             commands.emplace_back();
             continue;
