@@ -1,4 +1,5 @@
-// One path normalisation for the whole program, done on the text alone.
+// Path normalisation on the text alone, for the language server: two
+// spellings of one path compare equal.
 #pragma once
 
 #include <string>
