@@ -7,11 +7,11 @@
 #include <cstring>
 
 // Makes *items, of which *cap are allocated, hold at least count elements,
-// doubling the allocation (from first at the start); the elements added
-// are zero-filled. False when no memory was left; *items is then as it
-// was.
+// doubling the allocation (from first at the start). The elements added
+// are left as they come. False when no memory was left; *items is then as
+// it was.
 template <typename T>
-bool FitArray(T **items, size_t count, size_t *cap, size_t first = 1024)
+bool ReserveArray(T **items, size_t count, size_t *cap, size_t first = 1024)
 {
     if (count <= *cap)
         return true;
@@ -21,9 +21,19 @@ bool FitArray(T **items, size_t count, size_t *cap, size_t first = 1024)
     auto *moved = static_cast<T *>(realloc(*items, grown * sizeof(T)));
     if (!moved)
         return false;
-    memset(static_cast<void *>(moved + *cap), 0, (grown - *cap) * sizeof(T));
     *items = moved;
     *cap = grown;
+    return true;
+}
+
+// The same, with the elements added zero-filled.
+template <typename T>
+bool FitArray(T **items, size_t count, size_t *cap, size_t first = 1024)
+{
+    const size_t had = *cap;
+    if (!ReserveArray(items, count, cap, first))
+        return false;
+    memset(static_cast<void *>(*items + had), 0, (*cap - had) * sizeof(T));
     return true;
 }
 
@@ -31,5 +41,5 @@ bool FitArray(T **items, size_t count, size_t *cap, size_t first = 1024)
 template <typename T>
 bool GrowArray(T **items, size_t count, size_t *cap, size_t first = 1024)
 {
-    return FitArray(items, count + 1, cap, first);
+    return ReserveArray(items, count + 1, cap, first);
 }

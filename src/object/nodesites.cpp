@@ -33,8 +33,8 @@ bool FindNodeSites()
 {
     // As large as the node table that was read.
     const auto count = static_cast<size_t>(numNodes);
-    if (!FitArray(&nodeSites, count, &sitesCap) || !FitArray(&nodeState, count, &stateCap) ||
-        !FitArray(&walk, count, &walkCap))
+    if (!ReserveArray(&nodeSites, count, &sitesCap) || !ReserveArray(&nodeState, count, &stateCap) ||
+        !ReserveArray(&walk, count, &walkCap))
         return false;
     for (int32_t i = 0; i < numNodes; ++i)
         nodeState[i] = kUnseen;

@@ -17,19 +17,11 @@ Section *sections;
 ObjUse *objUses;
 size_t numObjUses;
 
+size_t nodesCap, symbolsCap, sectionsCap;
+
 namespace {
 
-size_t nodesCap, symbolsCap, sectionsCap, objUsesCap;
-
-template <typename T>
-T *NewEntry(T **table, size_t *cap, int32_t i)
-{
-    const auto at = static_cast<size_t>(i);
-    if (!GrowArray(table, at, cap))
-        return nullptr;
-    (*table)[at] = T{};
-    return &(*table)[at];
-}
+size_t objUsesCap;
 
 template <typename T>
 void FreeTable(T **table, size_t *cap)
@@ -41,19 +33,19 @@ void FreeTable(T **table, size_t *cap)
 
 }  // namespace
 
-FileNode *NewNode(int32_t i)
+bool GrowNodes(int32_t i)
 {
-    return NewEntry(&nodes, &nodesCap, i);
+    return GrowArray(&nodes, static_cast<size_t>(i), &nodesCap);
 }
 
-Symbol *NewSymbol(int32_t i)
+bool GrowSymbols(int32_t i)
 {
-    return NewEntry(&symbols, &symbolsCap, i);
+    return GrowArray(&symbols, static_cast<size_t>(i), &symbolsCap);
 }
 
-Section *NewSection(int32_t i)
+bool GrowSections(int32_t i)
 {
-    return NewEntry(&sections, &sectionsCap, i);
+    return GrowArray(&sections, static_cast<size_t>(i), &sectionsCap);
 }
 
 void FreeObjTables()

@@ -83,11 +83,36 @@ extern size_t numObjUses;
 // Appends a use; false when no memory was left.
 bool AddObjUse(int32_t nodeId, int32_t lineNo, int32_t symbolId);
 
+// How many entries each table has room for, and growing one to hold
+// entry i (false when no memory was left).
+extern size_t nodesCap, symbolsCap, sectionsCap;
+bool GrowNodes(int32_t i);
+bool GrowSymbols(int32_t i);
+bool GrowSections(int32_t i);
+
 // Entry i of its table, zero-filled, once every entry below it is there:
-// the table grows to hold it. None when no memory was left.
-FileNode *NewNode(int32_t i);
-Symbol *NewSymbol(int32_t i);
-Section *NewSection(int32_t i);
+// the table grows to hold it. None when no memory was left. Inline, as the
+// reader makes every entry through them.
+inline FileNode *NewNode(int32_t i)
+{
+    if (static_cast<size_t>(i) >= nodesCap && !GrowNodes(i))
+        return nullptr;
+    return &(nodes[i] = FileNode{});
+}
+
+inline Symbol *NewSymbol(int32_t i)
+{
+    if (static_cast<size_t>(i) >= symbolsCap && !GrowSymbols(i))
+        return nullptr;
+    return &(symbols[i] = Symbol{});
+}
+
+inline Section *NewSection(int32_t i)
+{
+    if (static_cast<size_t>(i) >= sectionsCap && !GrowSections(i))
+        return nullptr;
+    return &(sections[i] = Section{});
+}
 
 // Gives the tables' memory back (at the end of the run).
 void FreeObjTables();

@@ -31,7 +31,7 @@ size_t fileNodesCap;
 
 const char *PrepareFileNodes()
 {
-    if (!FitArray(&fileNodes, static_cast<size_t>(numNodes), &fileNodesCap))
+    if (!ReserveArray(&fileNodes, static_cast<size_t>(numNodes), &fileNodesCap))
         return kOutOfMemory;
     for (int32_t i = 0; i < numNodes; ++i) {
         if (nodes[i].type != kNodeFile)
