@@ -24,8 +24,8 @@ mkdir -p "$data"
 generate() {
     [ -f "$data/$1.done" ] || { "$gen" "$data" 1 "$2" --macro-nodes "$3" --rev 13 --prefix "$1" && touch "$data/$1.done"; }
 }
-generate small 65536 58250
-generate large 1000000 888887
+generate small 65536 58253
+generate large 1000000 888888
 # RGB9, revision 9, no symbols or sections, 2^31 - 1 nodes, and the start
 # of the first one, its name cut short.
 printf 'RGB9\011\000\000\000\000\000\000\000\000\000\000\000\377\377\377\177\377\377\377\377\000\000\000\000\001a.a' > "$data/hostile.o"
