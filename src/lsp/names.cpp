@@ -48,8 +48,8 @@ std::string GlobalLabelOf(std::string_view line)
 
 namespace {
 
-// The code of a line: comments blanked, from ; to the end and /* to */
-// (across lines: *inComment carries it), string literals kept whole.
+}  // namespace
+
 std::string CodeOf(std::string_view line, bool *inComment)
 {
     std::string code(line);
@@ -63,10 +63,13 @@ std::string CodeOf(std::string_view line, bool *inComment)
             }
             code[i] = ' ';
         } else if (inString) {
-            if (code[i] == '\\')
-                ++i;
-            else if (code[i] == '"')
+            if (code[i] == '"') {
                 inString = false;
+                continue;
+            }
+            if (code[i] == '\\' && pair)
+                code[i++] = ' ';
+            code[i] = ' ';
         } else if (code[i] == '"') {
             inString = true;
         } else if (code[i] == ';') {
@@ -79,6 +82,8 @@ std::string CodeOf(std::string_view line, bool *inComment)
     }
     return code;
 }
+
+namespace {
 
 // The first word of code after its label (Name:, Name::, .local: or
 // Name.local:), as written.
@@ -111,39 +116,44 @@ std::string KeywordOf(std::string_view code)
 
 }  // namespace
 
+const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t line, const LabelLines &made,
+                                 std::string *code)
+{
+    static const std::string kNone;
+    *code = CodeOf(text, &r->inComment);
+    const std::string keyword = KeywordOf(*code);
+    // A macro's body is assembled where it is called, not here; its own
+    // line (MACRO name, or Name: MACRO) defines no label.
+    if (r->inMacro) {
+        r->inMacro = keyword != "ENDM";
+        return kNone;
+    }
+    if (keyword == "MACRO") {
+        r->inMacro = true;
+        return r->scope;
+    }
+    if (std::string label = GlobalLabelOf(*code); !label.empty())
+        r->scope = label;
+    // A macro call that made a label opens its scope, as the label it
+    // expands to does.
+    if (auto at = made.find(line); at != made.end())
+        r->scope = at->second;
+    if (keyword == "LOAD" && !r->inLoad) {
+        r->beforeLoad = r->scope;
+        r->inLoad = true;
+    } else if (keyword == "ENDL" && r->inLoad) {
+        r->scope = r->beforeLoad;
+        r->inLoad = false;
+    }
+    return r->scope;
+}
+
 std::string ScopeAt(const Document &doc, size_t line, const LabelLines &made)
 {
-    std::string scope, beforeLoad;
-    bool inComment = false, inMacro = false, inLoad = false;
-    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l) {
-        const std::string code = CodeOf(LineText(doc, l), &inComment);
-        const std::string keyword = KeywordOf(code);
-        // A macro's body is assembled where it is called, not here; its
-        // own line (MACRO name, or Name: MACRO) defines no label.
-        if (inMacro) {
-            inMacro = keyword != "ENDM";
-            if (l == line)
-                return "";
-            continue;
-        }
-        if (keyword == "MACRO") {
-            inMacro = true;
-            continue;
-        }
-        if (std::string label = GlobalLabelOf(code); !label.empty())
-            scope = label;
-        // A macro call that made a label opens its scope, as the label
-        // it expands to does.
-        if (auto at = made.find(l); at != made.end())
-            scope = at->second;
-        if (keyword == "LOAD" && !inLoad) {
-            beforeLoad = scope;
-            inLoad = true;
-        } else if (keyword == "ENDL" && inLoad) {
-            scope = beforeLoad;
-            inLoad = false;
-        }
-    }
+    ScopeReader reader;
+    std::string code, scope;
+    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l)
+        scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
     return scope;
 }
 

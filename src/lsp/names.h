@@ -29,6 +29,24 @@ std::string GlobalLabelOf(std::string_view line);
 // The global labels that tags files place in one file, by line (from 0).
 using LabelLines = std::unordered_map<size_t, std::string>;
 
+// The code of a line: its comments blanked, from ; to the end and block
+// comments (across lines: *inComment carries one), and the insides of its
+// string literals blanked, their quotes kept.
+std::string CodeOf(std::string_view line, bool *inComment);
+
+// Reads a text one line after another, as the assembler does, for the
+// scope in force on each (see ScopeAt).
+struct ScopeReader {
+    std::string scope, beforeLoad;
+    bool inComment = false, inMacro = false, inLoad = false;
+};
+
+// Reads line (from 0; text without its line end), its code put in *code,
+// and returns the scope in force on it: "" for none, and inside a macro's
+// body.
+const std::string &ReadScopeLine(ScopeReader *reader, std::string_view text, size_t line, const LabelLines &made,
+                                 std::string *code);
+
 // The global label in force at line (from 0) of doc, as the assembler
 // reads the text: the last Name: or Name:: above or on it, outside comments
 // and macro bodies (Name: MACRO defines a macro); a line where made places
