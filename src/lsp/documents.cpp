@@ -8,6 +8,7 @@
 namespace {
 
 std::map<std::string, Document> documents;
+uint64_t lastVersion;
 
 // The bytes of the UTF-8 sequence that begins with byte c (1 for a byte
 // that begins none, which counts as one character).
@@ -51,6 +52,7 @@ void SetDocument(const std::string &uri, std::string text)
     doc.path = path.empty() ? "" : NormalPath(path);
     doc.text = std::move(text);
     doc.lineStarts = LineStarts(doc.text);
+    doc.version = ++lastVersion;
 }
 
 void CloseDocument(const std::string &uri)

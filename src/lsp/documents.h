@@ -14,6 +14,7 @@ struct Document {
     std::string path;  // normal, "" for a URI that is not a file
     std::string text;
     std::vector<size_t> lineStarts;
+    uint64_t version = 0;  // a new number each time its text is set
 };
 
 // Sets the text of the document at uri (opened or changed).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/sources.h"
 #include "lsp/tagindex.h"
 
 struct WatchedFile {
@@ -21,11 +22,11 @@ struct Folder {
     std::string path;      // normal
     std::string identity;  // see PathIdentity
     WatchedFile tags, uses;
+    Sources sources;  // for Find References, read when it first needs them
 };
 
-// Says something to the client's log (window/logMessage): type 1 error,
-// 2 warning, 3 info.
-using LogFunction = void (*)(int type, const std::string &message);
+// LogFunction (sources.h) says something to the client's log
+// (window/logMessage): type 1 error, 2 warning, 3 info.
 
 extern std::vector<Folder> folders;
 

@@ -124,7 +124,8 @@ const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t l
     const std::string keyword = KeywordOf(*code);
     // A macro's body is assembled where it is called, not here; its own
     // line (MACRO name, or Name: MACRO) defines no label.
-    if (r->inMacro) {
+    r->inBody = r->inMacro;
+    if (r->inBody) {
         r->inMacro = keyword != "ENDM";
         return kNone;
     }

@@ -39,6 +39,7 @@ std::string CodeOf(std::string_view line, bool *inComment);
 struct ScopeReader {
     std::string scope, beforeLoad;
     bool inComment = false, inMacro = false, inLoad = false;
+    bool inBody = false;  // the line last read is in a macro's body
 };
 
 // Reads line (from 0; text without its line end), its code put in *code,

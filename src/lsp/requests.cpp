@@ -1,6 +1,7 @@
 #include "lsp/requests.h"
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/names.h"
+#include "lsp/sources.h"
 #include "lsp/uri.h"
 #include "platform/platform.h"
 
@@ -16,32 +18,11 @@ bool positionsInUtf8 = false;
 
 namespace {
 
-// The files too large to be sources that were logged, each once.
-std::unordered_set<std::string> saidTooLarge;
 LogFunction requestLog;
 
-// The text of the regular file at path into *text; false when it is not
-// one or is too large to be a source: a device or a FIFO named by a client
-// would never end.
 bool ReadRegularFile(const std::string &path, std::string *text)
 {
-    int64_t mtime, size;
-    if (path.empty() || !FileStamp(path.c_str(), &mtime, &size))
-        return false;
-    if (size > static_cast<int64_t>(kMaxMessageBytes)) {
-        if (requestLog && saidTooLarge.insert(path).second)
-            requestLog(2, path + " is larger than 64 MiB and is not read: its lines are not shown.");
-        return false;
-    }
-    FILE *f = OpenForReading(path.c_str());
-    if (!f)
-        return false;
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        text->append(chunk, got);
-    fclose(f);
-    return true;
+    return ReadSourceFile(path, text, requestLog);
 }
 
 // A request's document: the client's, for an open one, else the file's.
@@ -194,6 +175,39 @@ std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses)
     return found;
 }
 
+// A place in a file, its line from 1.
+using Place = std::pair<std::string, int32_t>;
+
+// Every place where the name at is used: each use that the uses files
+// record, and beside them each place in the sources where it is written
+// whole in code, which the assembler may have folded away (a jump it
+// resolved, a constant). A definition's own line only withDeclarations, or
+// where a use is recorded. Each line once, by file, then line.
+std::set<Place> ReferencePlaces(const NameAtPosition &at, bool withDeclarations, LogFunction log, bool *haveUses)
+{
+    std::set<Place> places, definitions;
+    for (const Found &f : Uses(at, haveUses))
+        places.insert({f.index->files[f.def->file], LineOf(f)});
+    for (const Found &f : Definitions(at))
+        definitions.insert({f.index->files[f.def->file], LineOf(f)});
+    static const TagIndex kNoUses;
+    for (Folder *folder : at.folders) {
+        RefreshSources(folder, log);
+        const TagIndex *uses = folder->uses.present ? &folder->uses.index : &kNoUses;
+        std::vector<SourcePlace> written;
+        for (const std::string &name : ResolveName(folder->tags.index, uses, at.name, at.scope))
+            AddSourcePlaces(*folder, name, &written);
+        for (const SourcePlace &p : written) {
+            Place place{*p.path, static_cast<int32_t>(p.line) + 1};
+            if (withDeclarations || !definitions.count(place))
+                places.insert(std::move(place));
+        }
+    }
+    if (withDeclarations)
+        places.insert(definitions.begin(), definitions.end());
+    return places;
+}
+
 // The places as a JSON list, written as text (see AppendLocation).
 std::string Locations(const std::vector<Found> &found)
 {
@@ -291,15 +305,23 @@ Reply References(const Json &params, LogFunction log)
     r.result = Json::array();
     if (!FindName(params, &at, log, true))
         return r;
-    bool haveUses;
-    std::vector<Found> found = Uses(at, &haveUses);
     const Json *context = Member(params, "context");
     const Json *withDecl = context ? Member(*context, "includeDeclaration") : nullptr;
-    if (withDecl && withDecl->is_boolean() && withDecl->get<bool>()) {
-        std::vector<Found> defs = Definitions(at);
-        found.insert(found.begin(), defs.begin(), defs.end());
+    bool haveUses;
+    const std::set<Place> places =
+        ReferencePlaces(at, withDecl && withDecl->is_boolean() && withDecl->get<bool>(), log, &haveUses);
+    std::string list = "[";
+    std::string uriPath, uri;
+    for (const Place &p : places) {
+        if (p.first != uriPath) {
+            uriPath = p.first;
+            uri = UriFromPath(uriPath);
+        }
+        if (list.size() > 1)
+            list += ',';
+        AppendLocation(&list, uri, p.second);
     }
-    r.raw = Locations(found);
+    r.raw = list + "]";
     return r;
 }
 
@@ -322,8 +344,8 @@ Reply Hover(const Json &params, LogFunction log)
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
     bool haveUses;
-    const size_t uses = Uses(at, &haveUses).size();
-    if (haveUses)
+    const size_t uses = ReferencePlaces(at, false, log, &haveUses).size();
+    if (haveUses || uses > 0)
         md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
                                                                                 : std::to_string(uses) + " uses");
     size_t omitted;

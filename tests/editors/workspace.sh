@@ -17,7 +17,7 @@ editors_workspace() {
     cp "$here/refs.asm" "$here/notes.txt" "$dir/$refs/"
     cp "$here/../fixtures/macros/"*.asm "$here/../fixtures/macros/"*.inc "$here/../fixtures/macros/macros_0.6.1.o" "$dir/"
     cp "$here/../fixtures/uses/"*.asm "$here/../fixtures/uses/"*.inc "$here/../fixtures/uses/"*_0.6.1.o "$dir/"
-    cp "$here/../fixtures/scope/"*.asm "$here/../fixtures/scope/"*.o "$dir/"
+    cp "$here/../fixtures/scope/"*.asm "$here/../fixtures/scope/"*.inc "$here/../fixtures/scope/"*.o "$dir/"
     chmod -R u+w "$dir"
     printf '; Far below the tags file.\n    jp Main\n' > "$dir/tests/deep/above.asm"
     cp -r "$here/emacs/other" "$dir/other"

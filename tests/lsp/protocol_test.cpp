@@ -178,7 +178,7 @@ TEST_F(Lsp, ReferencesOfTheSharedCases)
 {
     Client c(QUILLMARK_LSP_BIN);
     c.Initialize(work->path());
-    for (const auto &row : ReadCases("uses_cases.tsv")) {
+    for (const auto &row : ReadCases("references_cases.tsv")) {
         const std::string &what = row[0], &file = row[1], &text = row[3], &want = row[4];
         c.Open(At(file));
         Json params = Position(file, std::stoi(row[2]), text);
@@ -190,7 +190,55 @@ TEST_F(Lsp, ReferencesOfTheSharedCases)
     Json params = Position("uses.asm", 10, "Far");
     params["context"] = {{"includeDeclaration", true}};
     EXPECT_EQ(Join(Places(c.Request("textDocument/references", params)["result"])),
-              "uses.asm:29 uses.asm:10 uses.asm:13 uses.asm:17 uses.asm:35 uses.asm:36 uses.asm:42");
+              "uses.asm:10 uses.asm:13 uses.asm:17 uses.asm:29 uses.asm:35 uses.asm:36 uses.asm:42");
+}
+
+// The text searched is the client's for an open document and the disk's
+// for any other file, read again when it changes; a file that cannot be
+// read is passed over, one that is not text is searched as bytes, and one
+// over 64 MiB is left out and logged once.
+TEST_F(Lsp, ReferencesFollowTheText)
+{
+    testenv::TempDir live;
+    ASSERT_EQ(mkdir((live / "sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((live / ".hidden").c_str(), 0755), 0);
+    testenv::WriteFile(live / "a.asm", "Here:\n    jp Here\n");
+    testenv::WriteFile(live / "sub/b.inc", "    call Here ; Here\n");
+    testenv::WriteFile(live / ".hidden/c.asm", "    call Here\n");
+    testenv::WriteFile(live / "bin.asm", std::string("\0\xff\x80 Here \0", 10) + "\n    jp Here\n");
+    testenv::WriteFile(live / "huge.inc", "");
+    ASSERT_EQ(truncate((live / "huge.inc").c_str(), (off_t{64} << 20) + 1), 0);
+    testenv::WriteFile(live / "tags", "Here\ta.asm\t1;\"\tf\n");
+    Client c(QUILLMARK_LSP_BIN);
+    c.Initialize(live.path());
+    c.Open(live / "a.asm");
+    Json at = {{"textDocument", {{"uri", Uri(live / "a.asm")}}},
+               {"position", {{"line", 0}, {"character", 1}}},
+               {"context", {{"includeDeclaration", false}}}};
+    auto refs = [&] {
+        const Json r = c.Request("textDocument/references", at);
+        std::vector<std::string> places;
+        for (const Json &l : r["result"])
+            places.push_back(Where(l, live.path()));
+        return Join(places);
+    };
+    EXPECT_EQ(refs(), "a.asm:2 bin.asm:1 bin.asm:2 sub/b.inc:1");
+    testenv::WriteFile(live / "sub/b.inc", "\n\n    call Here\n    call Here\n");
+    EXPECT_EQ(refs(), "a.asm:2 bin.asm:1 bin.asm:2 sub/b.inc:3 sub/b.inc:4") << "a file changed on disk";
+    c.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri(live / "a.asm")}, {"version", 2}}},
+                                        {"contentChanges", {{{"text", "Here:\n\n\n    jp Here ; x\n"}}}}});
+    EXPECT_EQ(refs(), "a.asm:4 bin.asm:1 bin.asm:2 sub/b.inc:3 sub/b.inc:4") << "the open document's text";
+    ASSERT_EQ(chmod((live / "sub/b.inc").c_str(), 0), 0);
+    if (access((live / "sub/b.inc").c_str(), R_OK) != 0) {
+        // (Root reads it all the same.)
+        testenv::WriteFile(live / "tags", "Here\ta.asm\t1;\"\tf\nOther\ta.asm\t1;\"\tf\n");
+        EXPECT_EQ(refs(), "a.asm:4 bin.asm:1 bin.asm:2") << "an unreadable file";
+    }
+    chmod((live / "sub/b.inc").c_str(), 0644);
+    std::vector<std::string> logs = testlsp::LogMessages(c.notes);
+    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                            [](const std::string &m) { return m.find("huge.inc is larger than 64 MiB") != std::string::npos; }),
+              1);
 }
 
 TEST_F(Lsp, Hover)
@@ -212,7 +260,7 @@ TEST_F(Lsp, Hover)
     EXPECT_NE(rlcdc.find("; hardware-style constants, included by path from the main file\nDEF rLCDC EQU $FF40"),
               std::string::npos)
         << rlcdc;
-    EXPECT_NE(rlcdc.find("no uses recorded"), std::string::npos) << rlcdc;
+    EXPECT_NE(rlcdc.find("1 use\n"), std::string::npos) << rlcdc;
 
     c.Open(At("refs.asm"));
     const std::string many = c.Request("textDocument/hover", Position("refs.asm", 15, ".ret"))["result"]["contents"]["value"];
@@ -381,7 +429,8 @@ TEST_F(Lsp, FilesReadAgainAndMissing)
     testenv::WriteFile(live / "uses", "Live\tsrc.asm\t3;\"\tr\n");
     Json refs = at;
     refs["context"] = {{"includeDeclaration", false}};
-    EXPECT_EQ(where("textDocument/references", refs), "src.asm:3");
+    // The recorded use, and the text's Live: (the tags file says line 6).
+    EXPECT_EQ(where("textDocument/references", refs), "src.asm:2 src.asm:3");
     // Settings: another tags file, from the configuration.
     testenv::WriteFile(live / "other.tags", "Live\tsrc.asm\t1;\"\tf\n");
     c.Notify("workspace/didChangeConfiguration", {{"settings", {{"quillmark", {{"tagsFile", "other.tags"}}}}}});
@@ -398,8 +447,13 @@ TEST_F(Lsp, FilesReadAgainAndMissing)
     for (const Json &l : r["result"])
         q.push_back(Where(l, base));
     EXPECT_EQ(Join(q), "src.asm:1");
+    // No uses file: the text alone (other.tags puts Live on line 1).
     refs["context"] = {{"includeDeclaration", false}};
-    EXPECT_EQ(d.Request("textDocument/references", refs)["result"], Json::array());
+    std::vector<std::string> u;
+    const Json used = d.Request("textDocument/references", refs);
+    for (const Json &l : used["result"])
+        u.push_back(Where(l, base));
+    EXPECT_EQ(Join(u), "src.asm:2 src.asm:3");
 }
 
 // Definitions at positions of a text the client sent (line, character).

@@ -1,0 +1,159 @@
+#include "lsp/sources.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "common/ascii.h"
+#include "lsp/documents.h"
+#include "lsp/folders.h"
+#include "lsp/framing.h"
+#include "lsp/uri.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The files too large to be sources that were logged, each once.
+std::unordered_set<std::string> saidTooLarge;
+
+bool IsSourceName(const std::string &name)
+{
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string ext = LowerAscii(name.substr(dot));
+    return ext == ".asm" || ext == ".inc";
+}
+
+namespace fs = std::filesystem;
+
+// Paths are UTF-8 here, whatever the system's own form.
+std::string Utf8(const fs::path &path)
+{
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// Every .asm and .inc file below root, hidden folders skipped; a folder
+// that cannot be read is passed over.
+void FindSources(const std::string &root, std::vector<std::string> *paths)
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(fs::path(std::u8string(root.begin(), root.end())),
+                                        fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string name = Utf8(it->path().filename());
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (!name.empty() && name[0] == '.')
+                it.disable_recursion_pending();
+        } else if (IsSourceName(name) && it->is_regular_file(typeError)) {
+            paths->push_back(NormalPath(Utf8(it->path())));
+        }
+    }
+}
+
+void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
+{
+    const Document *open = FindDocumentAt(file->path);
+    int64_t mtime = -1, size = -1;
+    if (open) {
+        if (file->read && file->docVersion == open->version)
+            return;
+    } else {
+        FileStamp(file->path.c_str(), &mtime, &size);
+        if (file->read && !file->docVersion && mtime == file->mtime && size == file->size)
+            return;
+    }
+    file->read = true;
+    file->docVersion = open ? open->version : 0;
+    file->mtime = mtime;
+    file->size = size;
+    file->names.clear();
+    Document doc;
+    doc.path = file->path;
+    if (open) {
+        doc.text = open->text;
+    } else if (mtime < 0 || !ReadSourceFile(file->path, &doc.text, log)) {
+        return;  // missing or unreadable: nothing written there
+    }
+    doc.lineStarts = LineStarts(doc.text);
+    std::vector<const TagIndex *> indexes = {&folder->tags.index};
+    file->names = IndexNames(doc, MadeLabels(indexes, doc), FirstScope(folder->tags.index, file->path));
+}
+
+}  // namespace
+
+bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log)
+{
+    int64_t mtime, size;
+    if (path.empty() || !FileStamp(path.c_str(), &mtime, &size))
+        return false;
+    if (size > static_cast<int64_t>(kMaxMessageBytes)) {
+        if (log && saidTooLarge.insert(path).second)
+            log(2, path + " is larger than 64 MiB and is not read: its lines are not shown.");
+        return false;
+    }
+    FILE *f = OpenForReading(path.c_str());
+    if (!f)
+        return false;
+    char chunk[1 << 16];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
+        text->append(chunk, got);
+    fclose(f);
+    return true;
+}
+
+std::string FirstScope(const TagIndex &tags, const std::string &path)
+{
+    auto file = tags.fileIds.find(path);
+    if (file == tags.fileIds.end())
+        return "";
+    std::string scope;
+    for (uint32_t d : tags.defsOfFile[file->second]) {
+        const std::string &name = tags.names[tags.defs[d].name];
+        const size_t dot = name.find('.');
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        if (!scope.empty() && name.compare(0, dot, scope) != 0)
+            return "";
+        scope = name.substr(0, dot);
+    }
+    return scope;
+}
+
+void RefreshSources(Folder *folder, LogFunction log)
+{
+    Sources &sources = folder->sources;
+    const std::string stamp = std::to_string(folder->tags.mtime) + " " + std::to_string(folder->tags.size) + " " +
+                              std::to_string(folder->uses.mtime) + " " + std::to_string(folder->uses.size);
+    if (stamp != sources.stamp || sources.files.empty()) {
+        // The tags decide the scopes, so every file is read again.
+        sources.stamp = stamp;
+        sources.files.clear();
+        std::vector<std::string> paths;
+        for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
+            paths.insert(paths.end(), index->files.begin(), index->files.end());
+        FindSources(folder->path, &paths);
+        std::unordered_set<std::string> seen;
+        for (std::string &path : paths) {
+            if (seen.insert(path).second) {
+                sources.files.emplace_back();
+                sources.files.back().path = std::move(path);
+            }
+        }
+    }
+    for (SourceFile &file : sources.files)
+        ReadSource(folder, &file, log);
+}
+
+void AddSourcePlaces(const Folder &folder, const std::string &name, std::vector<SourcePlace> *places)
+{
+    for (const SourceFile &file : folder.sources.files) {
+        auto at = file.names.find(name);
+        if (at == file.names.end())
+            continue;
+        for (uint32_t line : at->second)
+            places->push_back({&file.path, line});
+    }
+}

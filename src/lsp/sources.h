@@ -1,0 +1,51 @@
+// The source files of a workspace folder that Find References searches:
+// every file that its tags or uses file names, and every .asm and .inc
+// file below it (hidden folders skipped), each with the names written in
+// it (textrefs.h), read again when it changes: an open document in the
+// client's text, any other file as it is on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lsp/textrefs.h"
+
+struct Folder;
+using LogFunction = void (*)(int type, const std::string &message);
+
+struct SourceFile {
+    std::string path;  // normal
+    int64_t mtime = -1, size = -1;
+    uint64_t docVersion = 0;  // of the open document that was read, or 0
+    bool read = false;
+    NameLines names;
+};
+
+struct Sources {
+    std::string stamp;  // of the tags and uses files the list was made from
+    std::vector<SourceFile> files;
+};
+
+// The text of the regular file at path; false when it is not one (a
+// device or a FIFO named by a client would never end), cannot be read, or
+// is larger than 64 MiB, which is logged once.
+bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log);
+
+// Brings the folder's sources up to date: the list again when its tags or
+// uses file changed, and each file whose text changed.
+void RefreshSources(Folder *folder, LogFunction log);
+
+// A place where a name is written: a file of the folder's sources, and a
+// line from 0.
+struct SourcePlace {
+    const std::string *path;
+    uint32_t line;
+};
+
+// Adds the places of name in the folder's sources (refreshed) to *places.
+void AddSourcePlaces(const Folder &folder, const std::string &name, std::vector<SourcePlace> *places);
+
+// The scope of the local labels above a file's first global label: the
+// one that the tags give all the file's local labels, or "".
+std::string FirstScope(const TagIndex &tags, const std::string &path);

@@ -1,0 +1,26 @@
+// The names written in a source, as Find References reads them: every
+// name written whole, in code (outside comments and string literals), a
+// local .x under the scope of its line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lsp/documents.h"
+#include "lsp/names.h"
+
+// Calls found(name, line, start, end) for each name written whole in code
+// in doc (lines from 0, byte columns [start, end)): a global name and a
+// written-out Scope.x as themselves, a local .x as Scope.x with its line's
+// scope (firstScope above the file's first global label; none inside a
+// macro's body, where it is left out). Whole: the characters on either
+// side are no name characters, a dot among them.
+using NameFound = std::function<void(const std::string &name, uint32_t line, size_t start, size_t end)>;
+void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found);
+
+// The lines of each name that ForEachName finds, each line once, in order.
+using NameLines = std::unordered_map<std::string, std::vector<uint32_t>>;
+NameLines IndexNames(const Document &doc, const LabelLines &made, const std::string &firstScope);
