@@ -335,11 +335,20 @@ Reply Hover(const Json &params, LogFunction log)
     std::vector<Found> defs = Definitions(at);
     if (defs.empty())
         return r;
+    // A name that a patch used before its definition: the assembler
+    // recorded that first use as its place, and the tag points there.
+    bool unused;
+    std::set<std::pair<std::string, Place>> recorded;
+    for (const Found &f : Uses(at, &unused))
+        recorded.insert({f.index->names[f.def->name], {f.index->files[f.def->file], LineOf(f)}});
     std::string md;
     for (size_t i = 0; i < defs.size() && i < kMaxHoverDefinitions; ++i) {
         const Found &f = defs[i];
-        md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(f.index->names[f.def->name]) +
-              " at " + CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(f)));
+        const std::string &name = f.index->names[f.def->name];
+        md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(name) + " at " +
+              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(f)));
+        if (recorded.count({name, {f.index->files[f.def->file], LineOf(f)}}))
+            md += ", where the assembler recorded it first used, before its definition";
     }
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
@@ -356,6 +365,41 @@ Reply Hover(const Json &params, LogFunction log)
     if (!source.empty())
         md += "\n\n```rgbds\n" + source + "\n```";
     r.result = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", RangeOf(at)}};
+    return r;
+}
+
+Reply DocumentHighlights(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = Json::array();
+    if (!FindName(params, &at, log, true))
+        return r;
+    const Document &doc = *at.source.doc;
+    static const TagIndex kNoUses;
+    std::set<std::string> names;
+    std::vector<const TagIndex *> indexes;
+    for (Folder *folder : at.folders) {
+        const TagIndex *uses = folder->uses.present ? &folder->uses.index : &kNoUses;
+        for (std::string &name : ResolveName(folder->tags.index, uses, at.name, at.scope))
+            names.insert(std::move(name));
+        indexes.push_back(&folder->tags.index);
+    }
+    std::set<int32_t> definedHere;
+    for (const Found &f : Definitions(at))
+        if (f.index->files[f.def->file] == doc.path)
+            definedHere.insert(LineOf(f));
+    const std::string first = at.folders.empty() ? "" : FirstScope(at.folders[0]->tags.index, doc.path);
+    // The places that Find References finds, in this document, where the
+    // name is written: a write where it is defined, a read elsewhere.
+    ForEachName(doc, MadeLabels(indexes, doc), first, [&](const std::string &name, uint32_t line, size_t start, size_t end) {
+        if (!names.count(name))
+            return;
+        const std::string_view text = LineText(doc, line);
+        r.result.push_back({{"range", LineRange(line, CharacterOf(text, start, positionsInUtf8),
+                                                CharacterOf(text, end, positionsInUtf8))},
+                            {"kind", definedHere.count(static_cast<int32_t>(line) + 1) ? 3 : 2}});
+    });
     return r;
 }
 

@@ -12,6 +12,7 @@ extern bool positionsInUtf8;
 Reply Definition(const Json &params, LogFunction log);
 Reply References(const Json &params, LogFunction log);
 Reply Hover(const Json &params, LogFunction log);
+Reply DocumentHighlights(const Json &params, LogFunction log);
 Reply WorkspaceSymbols(const Json &params, LogFunction log);
 Reply DocumentSymbols(const Json &params, LogFunction log);
 Reply Completion(const Json &params, LogFunction log);

@@ -262,10 +262,43 @@ TEST_F(Lsp, Hover)
         << rlcdc;
     EXPECT_NE(rlcdc.find("1 use\n"), std::string::npos) << rlcdc;
 
+    // A constant that a patch used before its definition: its tag is the
+    // first use, which the hover says.
+    const std::string later =
+        c.Request("textDocument/hover", Position("uses.asm", 16, "LATER"))["result"]["contents"]["value"];
+    EXPECT_NE(later.find("` uses.asm:16 `, where the assembler recorded it first used, before its definition"),
+              std::string::npos)
+        << later;
+    EXPECT_EQ(far.find("first used"), std::string::npos) << far;
+
     c.Open(At("refs.asm"));
     const std::string many = c.Request("textDocument/hover", Position("refs.asm", 15, ".ret"))["result"]["contents"]["value"];
     EXPECT_NE(many.find("and 2995 more"), std::string::npos);
     EXPECT_TRUE(c.Request("textDocument/hover", Position("refs.asm", 8, "NoSuchLabel"))["result"].is_null());
+}
+
+// The places of Find References within the document, each with its
+// range: the definition a write, the others reads.
+TEST_F(Lsp, DocumentHighlights)
+{
+    Client c(QUILLMARK_LSP_BIN);
+    Json init = c.Initialize(work->path());
+    EXPECT_EQ(init["result"]["capabilities"]["documentHighlightProvider"], true);
+    auto highlights = [&](const std::string &file, int line, const std::string &text) {
+        c.Open(At(file));
+        const Json r = c.Request("textDocument/documentHighlight", Position(file, line, text));
+        std::vector<std::string> got;
+        for (const Json &h : r["result"])
+            got.push_back(std::to_string(h["range"]["start"]["line"].get<int>() + 1) + ":" +
+                          std::to_string(h["range"]["start"]["character"].get<int>()) + "-" +
+                          std::to_string(h["range"]["end"]["character"].get<int>()) +
+                          (h["kind"] == 3 ? "w" : "r"));
+        return Join(got);
+    };
+    EXPECT_EQ(highlights("uses.asm", 10, "Far"), "10:7-10r 13:7-10r 17:12-15r 29:0-3w 35:15-18r 36:12-15r 42:11-14r");
+    EXPECT_EQ(highlights("uses.asm", 25, "wait"), "14:0-5w 25:7-17r 30:9-19r");
+    EXPECT_EQ(highlights("scope.asm", 15, ".loop"), "8:0-5w 15:11-16r 21:7-12r");
+    EXPECT_EQ(highlights("scope.asm", 31, "ScopeInComment"), "31:0-14w");
 }
 
 TEST_F(Lsp, WorkspaceAndDocumentSymbols)
