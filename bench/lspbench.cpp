@@ -1,6 +1,7 @@
 // Times quillmark-lsp as an editor uses it, on a tags file and a uses file
 // of a large project's size (75,000 and 100,000 lines, over 400 source
-// files, shaped like a disassembly's with -r -m -u):
+// files, shaped like a disassembly's with -r -m -u), and 3,000 source files
+// of 8.7 MB in all that Find References searches:
 //
 //   lspbench SERVER [RUNS]     (default 51 runs of each request)
 //
@@ -8,8 +9,11 @@
 // pipes, and prints the time from sending initialize to the answer of the
 // first definition request (the tags file is read on that first request,
 // the uses file on the first that needs it), the
-// median of RUNS of each request, and the server's peak resident memory.
+// time of the first references request (which reads and indexes every
+// source), the median of RUNS of each request, and the server's peak
+// resident memory.
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +137,26 @@ void WriteFiles(const std::string &dir, std::vector<std::string> *globals)
         uses << l << '\n';
 }
 
+// 3,000 sources of about 2,900 bytes: labels with local labels under
+// them, calls of the tags' names, jumps to the locals, comments.
+void WriteSources(const std::string &dir, const std::vector<std::string> &globals)
+{
+    mkdir((dir + "/src").c_str(), 0755);
+    size_t next = 0;
+    for (int f = 0; f < 3000; ++f) {
+        std::ofstream out(dir + "/src/file_" + Pad(f, 3) + ".asm");
+        for (int l = 0; l < 100; ++l) {
+            const std::string &name = globals[next++ % globals.size()];
+            if (l % 20 == 0)
+                out << name << ":\n.loop\n";
+            else if (l % 5 == 0)
+                out << "    jr nz, .loop ; again\n";
+            else
+                out << "    call " << name << " ; a call\n";
+        }
+    }
+}
+
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -151,6 +175,7 @@ int main(int argc, char **argv)
     const std::string dir = mkdtemp(tmpl);
     std::vector<std::string> globals;
     WriteFiles(dir, &globals);
+    WriteSources(dir, globals);
     // The document the requests are made in: a few thousand lines of
     // calls, as a large source file has.
     std::string text;
@@ -192,6 +217,11 @@ int main(int argc, char **argv)
     }
     printf("tags 75000 lines, uses 100000 lines, in %s\n", dir.c_str());
     printf("initialize to the first definition: %.1f ms\n", toFirst);
+    Json firstRefs = position(7, 10);
+    firstRefs["context"] = {{"includeDeclaration", false}};
+    double refsMs;
+    Json found = Request("textDocument/references", firstRefs, &refsMs);
+    printf("the first references (every source read): %.1f ms (%zu places)\n", refsMs, found["result"].size());
 
     Json withDecl = position(7, 10);
     withDecl["context"] = {{"includeDeclaration", true}};
@@ -203,6 +233,8 @@ int main(int argc, char **argv)
         {"definition", "textDocument/definition", position(1, 10)},
         {"definition of .loop (every Other.loop)", "textDocument/definition", position(3000, 8)},
         {"references (300 uses)", "textDocument/references", withDecl},
+        {"references of .loop in its scope", "textDocument/references", position(3000, 8)},
+        {"documentHighlight", "textDocument/documentHighlight", position(7, 10)},
         {"hover", "textDocument/hover", position(8, 10)},
         {"workspace/symbol \"func_0001\"", "workspace/symbol", {{"query", "func_0001"}}},
         {"workspace/symbol \"zzz\" (nothing)", "workspace/symbol", {{"query", "zzz"}}},

@@ -195,8 +195,7 @@ std::set<Place> ReferencePlaces(const NameAtPosition &at, bool withDeclarations,
         RefreshSources(folder, log);
         const TagIndex *uses = folder->uses.present ? &folder->uses.index : &kNoUses;
         std::vector<SourcePlace> written;
-        for (const std::string &name : ResolveName(folder->tags.index, uses, at.name, at.scope))
-            AddSourcePlaces(*folder, name, &written);
+        AddSourcePlaces(*folder, ResolveName(folder->tags.index, uses, at.name, at.scope), &written);
         for (const SourcePlace &p : written) {
             Place place{*p.path, static_cast<int32_t>(p.line) + 1};
             if (withDeclarations || !definitions.count(place))

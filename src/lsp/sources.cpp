@@ -79,6 +79,25 @@ void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
     doc.lineStarts = LineStarts(doc.text);
     std::vector<const TagIndex *> indexes = {&folder->tags.index};
     file->names = IndexNames(doc, MadeLabels(indexes, doc), FirstScope(folder->tags.index, file->path));
+    file->locals.clear();
+    for (const auto &[name, lines] : file->names) {
+        const size_t dot = name.find('.');
+        if (dot != std::string::npos && dot > 0)
+            file->locals[name.substr(dot)].push_back(&name);
+    }
+}
+
+// The local part .x that every one of names has (Scope.x), or "".
+std::string SharedLocalPart(const std::vector<std::string> &names)
+{
+    std::string part;
+    for (const std::string &name : names) {
+        const size_t dot = name.find('.');
+        if (dot == std::string::npos || dot == 0 || (!part.empty() && name.compare(dot, std::string::npos, part) != 0))
+            return "";
+        part = name.substr(dot);
+    }
+    return part;
 }
 
 }  // namespace
@@ -147,13 +166,33 @@ void RefreshSources(Folder *folder, LogFunction log)
         ReadSource(folder, &file, log);
 }
 
-void AddSourcePlaces(const Folder &folder, const std::string &name, std::vector<SourcePlace> *places)
+void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names, std::vector<SourcePlace> *places)
 {
-    for (const SourceFile &file : folder.sources.files) {
-        auto at = file.names.find(name);
-        if (at == file.names.end())
-            continue;
-        for (uint32_t line : at->second)
+    auto add = [places](const SourceFile &file, const std::vector<uint32_t> &lines) {
+        for (uint32_t line : lines)
             places->push_back({&file.path, line});
+    };
+    // Many names (every Other.loop): each file's own Scope.loop names are
+    // looked up, rather than each name in every file.
+    constexpr size_t kLookups = 16;
+    const std::string local = names.size() > kLookups ? SharedLocalPart(names) : "";
+    if (!local.empty()) {
+        const std::unordered_set<std::string> wanted(names.begin(), names.end());
+        for (const SourceFile &file : folder.sources.files) {
+            auto at = file.locals.find(local);
+            if (at == file.locals.end())
+                continue;
+            for (const std::string *name : at->second)
+                if (wanted.count(*name))
+                    add(file, file.names.at(*name));
+        }
+        return;
+    }
+    for (const SourceFile &file : folder.sources.files) {
+        for (const std::string &name : names) {
+            auto at = file.names.find(name);
+            if (at != file.names.end())
+                add(file, at->second);
+        }
     }
 }

@@ -20,6 +20,9 @@ struct SourceFile {
     uint64_t docVersion = 0;  // of the open document that was read, or 0
     bool read = false;
     NameLines names;
+    // The Scope.x names among them by their local part .x, for a local
+    // label looked up under every scope.
+    std::unordered_map<std::string, std::vector<const std::string *>> locals;
 };
 
 struct Sources {
@@ -43,8 +46,8 @@ struct SourcePlace {
     uint32_t line;
 };
 
-// Adds the places of name in the folder's sources (refreshed) to *places.
-void AddSourcePlaces(const Folder &folder, const std::string &name, std::vector<SourcePlace> *places);
+// Adds the places of names in the folder's sources (refreshed) to *places.
+void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names, std::vector<SourcePlace> *places);
 
 // The scope of the local labels above a file's first global label: the
 // one that the tags give all the file's local labels, or "".
