@@ -1,7 +1,7 @@
 // Times quillmark-lsp as an editor uses it, on a tags file and a uses file
 // of a large project's size (75,000 and 100,000 lines, over 400 source
 // files, shaped like a disassembly's with -r -m -u), and 3,000 source files
-// of 8.7 MB in all that Find References searches:
+// of 8.4 MB in all that Find References searches:
 //
 //   lspbench SERVER [RUNS]     (default 51 runs of each request)
 //
