@@ -126,9 +126,13 @@ function parseTags(text) {
     return { names, locals, list, lower: list.map(n => n.toLowerCase()), lines };
 }
 
+/** No uses file: names stand for themselves (see resolveName). */
+const NO_USES = parseTags('');
+
 /**
  * The code of a line: comments blanked, from ; to the end and block
- * comments (across lines: state.comment carries one), strings kept.
+ * comments (across lines: state.comment carries one), and the insides of
+ * string literals, their quotes kept.
  * @param {string} line
  * @param {{ comment: boolean }} state
  * @returns {string}
@@ -146,11 +150,16 @@ function codeOf(line, state) {
             }
             code += ' ';
         } else if (inString) {
-            code += c;
-            if (c === '\\' && i + 1 < line.length)
-                code += line[++i];
-            else if (c === '"')
+            if (c === '"') {
                 inString = false;
+                code += c;
+            } else {
+                code += ' ';
+                if (c === '\\' && i + 1 < line.length) {
+                    code += ' ';
+                    i++;
+                }
+            }
         } else if (c === '"') {
             inString = true;
             code += c;
@@ -181,6 +190,55 @@ function wordOf(code) {
 }
 
 /**
+ * Reads a text one line after another, as the assembler does, for the
+ * scope in force on each (see scopeAt).
+ * @typedef {{ scope: string | undefined, beforeLoad: string | undefined, inMacro: boolean,
+ *   inLoad: boolean, inBody: boolean, state: { comment: boolean } }} ScopeReader
+ */
+
+/** @returns {ScopeReader} */
+function scopeReader() {
+    return { scope: undefined, beforeLoad: undefined, inMacro: false, inLoad: false, inBody: false, state: { comment: false } };
+}
+
+/**
+ * Reads line l (its text), and returns its code and the scope in force on
+ * it: undefined for none, and inside a macro's body (then r.inBody).
+ * @param {ScopeReader} r
+ * @param {string} text
+ * @param {number} l
+ * @param {Map<number, string>} [made] labels by line, from 0
+ * @returns {{ code: string, scope: string | undefined }}
+ */
+function readScopeLine(r, text, l, made) {
+    const code = codeOf(text, r.state);
+    const keyword = wordOf(code).toUpperCase();
+    r.inBody = r.inMacro;
+    if (r.inBody) {
+        r.inMacro = keyword !== 'ENDM';
+        return { code, scope: undefined };
+    }
+    if (keyword === 'MACRO') {
+        r.inMacro = true;
+        return { code, scope: r.scope };
+    }
+    const m = GLOBAL_LABEL_RE.exec(code);
+    if (m)
+        r.scope = m[1];
+    const label = made && made.get(l);
+    if (label !== undefined)
+        r.scope = label;
+    if (keyword === 'LOAD' && !r.inLoad) {
+        r.beforeLoad = r.scope;
+        r.inLoad = true;
+    } else if (keyword === 'ENDL' && r.inLoad) {
+        r.scope = r.beforeLoad;
+        r.inLoad = false;
+    }
+    return { code, scope: r.scope };
+}
+
+/**
  * The global label in force at line, as the assembler reads the text: the
  * last Name: or Name:: on or above it, outside comments and macro bodies
  * (Name: MACRO defines a macro); a line where made places a label (a macro
@@ -193,38 +251,68 @@ function wordOf(code) {
  * @returns {string | undefined}
  */
 function scopeAt(lineText, line, made) {
+    const r = scopeReader();
     /** @type {string | undefined} */
     let scope;
+    for (let l = 0; l <= line; l++)
+        scope = readScopeLine(r, lineText(l), l, made).scope;
+    return scope;
+}
+
+/** A run of the characters of RGBDS names, the dot among them. */
+const NAME_RUN_RE = /[A-Za-z0-9_.#@$]+/g;
+
+/**
+ * Calls found(name, line, start, end) for each name written whole in code
+ * in a text's lines: a global name and a written-out Scope.x as
+ * themselves, a local .x as Scope.x with its line's scope (firstScope
+ * above the first global label; none inside a macro's body, where it is
+ * left out). Whole: the characters on either side are no name characters,
+ * a dot among them.
+ * @param {(line: number) => string} lineText
+ * @param {number} lineCount
+ * @param {Map<number, string>} made
+ * @param {string | undefined} firstScope
+ * @param {(name: string, line: number, start: number, end: number) => void} found
+ */
+function forEachName(lineText, lineCount, made, firstScope, found) {
+    const r = scopeReader();
+    let globalSeen = false;
+    for (let l = 0; l < lineCount; l++) {
+        const { code, scope } = readScopeLine(r, lineText(l), l, made);
+        globalSeen = globalSeen || r.scope !== undefined;
+        const local = globalSeen ? scope : firstScope;
+        NAME_RUN_RE.lastIndex = 0;
+        for (let m = NAME_RUN_RE.exec(code); m; m = NAME_RUN_RE.exec(code)) {
+            const run = m[0];
+            const dot = run.indexOf('.');
+            // At most one dot, and not the last character.
+            if ((dot >= 0 && run.indexOf('.', dot + 1) >= 0) || run.endsWith('.'))
+                continue;
+            if (dot !== 0)
+                found(run, l, m.index, m.index + run.length);
+            else if (run.length >= 2 && local !== undefined && !r.inBody)
+                found(local + run, l, m.index, m.index + run.length);
+        }
+    }
+}
+
+/**
+ * The scope of the local labels above a file's first global label: the
+ * one that the tags give all the file's local labels, or undefined.
+ * @param {{ name: string, def: Def }[]} defs the tags of the file
+ * @returns {string | undefined}
+ */
+function firstScope(defs) {
     /** @type {string | undefined} */
-    let beforeLoad;
-    let inMacro = false, inLoad = false;
-    const state = { comment: false };
-    for (let l = 0; l <= line; l++) {
-        const code = codeOf(lineText(l), state);
-        const keyword = wordOf(code).toUpperCase();
-        if (inMacro) {
-            inMacro = keyword !== 'ENDM';
-            if (l === line)
-                return undefined;
+    let scope;
+    for (const { name } of defs) {
+        const dot = name.indexOf('.');
+        if (dot <= 0)
             continue;
-        }
-        if (keyword === 'MACRO') {
-            inMacro = true;
-            continue;
-        }
-        const m = GLOBAL_LABEL_RE.exec(code);
-        if (m)
-            scope = m[1];
-        const label = made && made.get(l);
-        if (label !== undefined)
-            scope = label;
-        if (keyword === 'LOAD' && !inLoad) {
-            beforeLoad = scope;
-            inLoad = true;
-        } else if (keyword === 'ENDL' && inLoad) {
-            scope = beforeLoad;
-            inLoad = false;
-        }
+        if (scope !== undefined && name.slice(0, dot) !== scope)
+            return undefined;
+        scope = name.slice(0, dot);
     }
     return scope;
 }
@@ -501,7 +589,8 @@ async function locations(defs) {
  * @returns {Promise<{
  *   range: vscode.Range,
  *   defs: { name: string, def: Def, base: vscode.Uri }[],
- *   uses: { name: string, def: Def, base: vscode.Uri }[] | undefined
+ *   uses: { name: string, def: Def, base: vscode.Uri }[] | undefined,
+ *   folders: { tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder, uses: Tags | undefined, usesBase: vscode.Uri | undefined, names: string[] }[]
  * } | undefined>}
  */
 async function definitionsAt(document, position, withUses = false) {
@@ -513,6 +602,8 @@ async function definitionsAt(document, position, withUses = false) {
     const defs = [];
     /** @type {{ name: string, def: Def, base: vscode.Uri }[] | undefined} */
     let uses;
+    /** @type {{ tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder, uses: Tags | undefined, usesBase: vscode.Uri | undefined, names: string[] }[]} */
+    const folders = [];
     for (const { tags, base, folder } of await tagsFor(document.uri)) {
         const scope = () => scopeAt(lineText, range.start.line,
             madeLabels(tags, defsOfDocument(tags, base, document.uri), lineText, document.lineCount));
@@ -526,8 +617,11 @@ async function definitionsAt(document, position, withUses = false) {
                 for (const def of found.uses.names.get(n) || [])
                     uses.push({ name: n, def, base: found.base });
         }
+        if (withUses)
+            folders.push({ tags, base, folder, uses: found && found.uses, usesBase: found && found.base,
+                           names: resolveName(tags, name, scope, found ? found.uses : NO_USES) });
     }
-    return { range, defs, uses };
+    return { range, defs, uses, folders };
 }
 
 /** @type {vscode.DefinitionProvider} */
@@ -540,16 +634,283 @@ const definitionProvider = {
     },
 };
 
+// ---------------------------------------------------------------------------
+// The sources of a workspace folder, which Find References searches: every
+// file that its tags or uses file names, and every .asm and .inc file in
+// it (hidden folders skipped), each with the names written in it.
+
+/**
+ * @typedef {{ uri: vscode.Uri, stamp: string, names: Map<string, number[]>, locals: Map<string, string[]> }} SourceFile
+ * @typedef {{ tags: Tags, uses: Tags | undefined, files: SourceFile[] }} Sources
+ */
+
+/** @type {Map<string, Sources>} */
+const sourcesCache = new Map();
+/** The definitions of each Tags by the URI of their file. */
+/** @type {WeakMap<Tags, Map<string, { name: string, def: Def }[]>>} */
+const byUriCache = new WeakMap();
+const MAX_SOURCE_BYTES = 64 * 1024 * 1024;
+
+/**
+ * @param {Tags} tags
+ * @param {vscode.Uri} base
+ * @returns {Map<string, { name: string, def: Def }[]>}
+ */
+function defsByUri(tags, base) {
+    let byUri = byUriCache.get(tags);
+    if (!byUri) {
+        byUri = new Map();
+        for (const [file, list] of defsByFile(tags)) {
+            const key = fileUri(base, file).toString();
+            byUri.set(key, [...(byUri.get(key) || []), ...list]);
+        }
+        byUriCache.set(tags, byUri);
+    }
+    return byUri;
+}
+
+/**
+ * Every .asm and .inc file below dir, hidden folders skipped.
+ * @param {vscode.Uri} dir
+ * @param {vscode.Uri[]} out
+ * @returns {Promise<void>}
+ */
+async function findSources(dir, out) {
+    let entries;
+    try {
+        entries = await vscode.workspace.fs.readDirectory(dir);
+    } catch (e) {
+        return;
+    }
+    const below = [];
+    for (const [name, type] of entries) {
+        const uri = vscode.Uri.joinPath(dir, name);
+        if (type & vscode.FileType.Directory) {
+            if (!name.startsWith('.') && !(type & vscode.FileType.SymbolicLink))
+                below.push(findSources(uri, out));
+        } else if (/\.(asm|inc)$/i.test(name)) {
+            out.push(uri);
+        }
+    }
+    await Promise.all(below);
+}
+
+/**
+ * Reads a source again when it changed: an open document's text, else the
+ * file's; a file that cannot be read holds no name, one over 64 MiB is
+ * left out and logged once.
+ * @param {SourceFile} file
+ * @param {Tags} tags
+ * @param {vscode.Uri} base
+ * @param {Map<string, vscode.TextDocument>} open
+ */
+async function readSource(file, tags, base, open) {
+    const key = file.uri.toString();
+    const doc = open.get(key);
+    /** @type {string} */
+    let stamp;
+    /** @type {string} */
+    let text = '';
+    if (doc) {
+        stamp = `open ${doc.version}`;
+        if (stamp === file.stamp)
+            return;
+        text = doc.getText();
+    } else {
+        let st;
+        try {
+            st = await vscode.workspace.fs.stat(file.uri);
+        } catch (e) {
+            st = undefined;
+        }
+        stamp = st ? `${st.mtime} ${st.size}` : 'none';
+        if (stamp === file.stamp)
+            return;
+        if (st && st.size > MAX_SOURCE_BYTES) {
+            say(key, `${key} is larger than 64 MiB and is not searched.`);
+        } else if (st) {
+            try {
+                text = new TextDecoder('utf-8').decode(await vscode.workspace.fs.readFile(file.uri));
+            } catch (e) {
+                text = '';
+            }
+        }
+    }
+    file.stamp = stamp;
+    file.names = new Map();
+    file.locals = new Map();
+    const lines = text.split(/\r\n|\r|\n/);
+    const lineText = (/** @type {number} */ l) => lines[l];
+    const defs = defsByUri(tags, base).get(key) || [];
+    forEachName(lineText, lines.length, madeLabels(tags, defs, lineText, lines.length), firstScope(defs), (name, line) => {
+        const list = file.names.get(name);
+        if (!list)
+            file.names.set(name, [line]);
+        else if (list[list.length - 1] !== line)
+            list.push(line);
+    });
+    for (const name of file.names.keys()) {
+        const dot = name.indexOf('.');
+        if (dot > 0) {
+            const local = name.slice(dot);
+            const same = file.locals.get(local);
+            if (same)
+                same.push(name);
+            else
+                file.locals.set(local, [name]);
+        }
+    }
+}
+
+/**
+ * The sources of a folder, each read again where it changed; the list is
+ * made again when its tags or uses file was.
+ * @param {{ tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder, uses: Tags | undefined, usesBase: vscode.Uri | undefined }} f
+ * @returns {Promise<Sources>}
+ */
+async function sourcesOf(f) {
+    const key = f.folder.uri.toString();
+    let sources = sourcesCache.get(key);
+    if (!sources || sources.tags !== f.tags || sources.uses !== f.uses) {
+        /** @type {Map<string, vscode.Uri>} */
+        const uris = new Map();
+        for (const file of defsByFile(f.tags).keys()) {
+            const uri = fileUri(f.base, file);
+            uris.set(uri.toString(), uri);
+        }
+        if (f.uses && f.usesBase)
+            for (const file of defsByFile(f.uses).keys()) {
+                const uri = fileUri(f.usesBase, file);
+                uris.set(uri.toString(), uri);
+            }
+        /** @type {vscode.Uri[]} */
+        const found = [];
+        await findSources(f.folder.uri, found);
+        for (const uri of found)
+            uris.set(uri.toString(), uri);
+        sources = { tags: f.tags, uses: f.uses, files: [...uris.values()].map(uri => ({ uri, stamp: '', names: new Map(), locals: new Map() })) };
+        sourcesCache.set(key, sources);
+    }
+    const open = new Map(vscode.workspace.textDocuments.map(d => [d.uri.toString(), d]));
+    const tags = f.tags, base = f.base;
+    await Promise.all(sources.files.map(file => readSource(file, tags, base, open)));
+    return sources;
+}
+
+/**
+ * The lines (from 0) of each source where one of names is written.
+ * @param {Sources} sources
+ * @param {string[]} names
+ * @returns {{ uri: vscode.Uri, line: number }[]}
+ */
+function sourcePlaces(sources, names) {
+    const found = [];
+    const wanted = new Set(names);
+    // Every Other.loop: each file's own Scope.loop names, not each name.
+    const locals = names.length > 16 ? sharedLocalPart(names) : undefined;
+    for (const file of sources.files) {
+        const here = locals !== undefined ? (file.locals.get(locals) || []).filter(n => wanted.has(n)) : names;
+        for (const name of here)
+            for (const line of file.names.get(name) || [])
+                found.push({ uri: file.uri, line });
+    }
+    return found;
+}
+
+/**
+ * The local part .x that every one of names has (Scope.x), or undefined.
+ * @param {string[]} names
+ * @returns {string | undefined}
+ */
+function sharedLocalPart(names) {
+    /** @type {string | undefined} */
+    let part;
+    for (const name of names) {
+        const dot = name.indexOf('.');
+        if (dot <= 0 || (part !== undefined && name.slice(dot) !== part))
+            return undefined;
+        part = name.slice(dot);
+    }
+    return part;
+}
+
+/**
+ * Every place where the name at position is used: each use that the uses
+ * files record, and beside them each place in the sources where it is
+ * written whole in code, which the assembler may have folded away (a jump
+ * it resolved, a constant). A definition's own line only withDeclarations,
+ * or where a use is recorded. Each line once, by file, then line.
+ * @param {vscode.TextDocument} document
+ * @param {vscode.Position} position
+ * @param {boolean} withDeclarations
+ * @returns {Promise<{ found: NonNullable<Awaited<ReturnType<typeof definitionsAt>>>, places: vscode.Location[] } | undefined>}
+ */
+async function referencePlaces(document, position, withDeclarations) {
+    const found = await definitionsAt(document, position, true);
+    if (!found)
+        return undefined;
+    /** @type {Map<string, vscode.Location>} */
+    const places = new Map();
+    const keyOf = (/** @type {vscode.Uri} */ uri, /** @type {number} */ line) => `${uri.toString()}\n${line}`;
+    for (const place of await locations(found.uses || []))
+        places.set(keyOf(place.uri, place.range.start.line), place);
+    const defs = await locations(found.defs);
+    const defKeys = new Set(defs.map(d => keyOf(d.uri, d.range.start.line)));
+    for (const f of found.folders) {
+        for (const { uri, line } of sourcePlaces(await sourcesOf(f), f.names)) {
+            const key = keyOf(uri, line);
+            if ((withDeclarations || !defKeys.has(key)) && !places.has(key))
+                places.set(key, new vscode.Location(uri, new vscode.Position(line, 0)));
+        }
+    }
+    if (withDeclarations)
+        for (const d of defs)
+            places.set(keyOf(d.uri, d.range.start.line), d);
+    const sorted = [...places.values()].sort((a, b) => {
+        const ua = a.uri.toString(), ub = b.uri.toString();
+        return ua < ub ? -1 : ua > ub ? 1 : a.range.start.line - b.range.start.line;
+    });
+    return { found, places: sorted };
+}
+
 /** @type {vscode.ReferenceProvider} */
 const referenceProvider = {
     async provideReferences(document, position, context) {
+        const refs = await referencePlaces(document, position, context.includeDeclaration);
+        return refs ? refs.places : undefined;
+    },
+};
+
+/**
+ * The places of Find References within the document, where the name is
+ * written: a write where it is defined, a read elsewhere.
+ * @type {vscode.DocumentHighlightProvider}
+ */
+const highlightProvider = {
+    async provideDocumentHighlights(document, position) {
         const found = await definitionsAt(document, position, true);
         if (!found)
             return undefined;
-        const places = await locations(found.uses || []);
-        if (context.includeDeclaration)
-            places.unshift(...await locations(found.defs));
-        return places;
+        const target = document.uri.toString();
+        const defLines = new Set((await locations(found.defs)).filter(d => d.uri.toString() === target).map(d => d.range.start.line));
+        const lineText = (/** @type {number} */ l) => document.lineAt(l).text;
+        /** @type {vscode.DocumentHighlight[]} */
+        const marks = [];
+        const seen = new Set();
+        for (const f of found.folders) {
+            const names = new Set(f.names);
+            const defs = defsByUri(f.tags, f.base).get(target) || [];
+            forEachName(lineText, document.lineCount, madeLabels(f.tags, defs, lineText, document.lineCount), firstScope(defs),
+                (name, line, start, end) => {
+                    const key = `${line} ${start}`;
+                    if (!names.has(name) || seen.has(key))
+                        return;
+                    seen.add(key);
+                    marks.push(new vscode.DocumentHighlight(new vscode.Range(line, start, line, end),
+                        defLines.has(line) ? vscode.DocumentHighlightKind.Write : vscode.DocumentHighlightKind.Read));
+                });
+        }
+        return marks;
     },
 };
 
@@ -579,20 +940,28 @@ async function sourceLines(place) {
 /** @type {vscode.HoverProvider} */
 const hoverProvider = {
     async provideHover(document, position) {
-        const found = await definitionsAt(document, position, true);
-        if (!found || found.defs.length === 0)
+        const refs = await referencePlaces(document, position, false);
+        if (!refs || refs.found.defs.length === 0)
             return undefined;
+        const found = refs.found;
         const shown = found.defs.slice(0, MAX_HOVER);
         const places = await locations(shown);
+        // A name that a patch used before its definition: the assembler
+        // recorded that first use as its place, and the tag points there.
+        const usePlaces = await locations(found.uses || []);
+        const firstUses = new Set(usePlaces.map((p, i) => `${(found.uses || [])[i].name}\n${p.uri.toString()}\n${p.range.start.line}`));
         const md = new vscode.MarkdownString();
         shown.forEach(({ name, def }, i) => {
             const kind = KIND_TEXT[/** @type {keyof KIND_TEXT} */ (def.kind)] || (def.kind ? `kind ${def.kind}` : 'tag');
-            md.appendMarkdown(`${i ? '  \n' : ''}**${kind}** ${codeSpan(name)} at ${codeSpan(`${def.file}:${places[i].range.start.line + 1}`)}`);
+            const where = places[i].range.start.line;
+            const first = firstUses.has(`${name}\n${places[i].uri.toString()}\n${where}`)
+                ? ', where the assembler recorded it first used, before its definition' : '';
+            md.appendMarkdown(`${i ? '  \n' : ''}**${kind}** ${codeSpan(name)} at ${codeSpan(`${def.file}:${where + 1}`)}${first}`);
         });
         if (found.defs.length > MAX_HOVER)
             md.appendMarkdown(`  \nand ${found.defs.length - MAX_HOVER} more`);
-        if (found.uses)
-            md.appendMarkdown(`  \n${usesText(found.uses.length)}`);
+        if (found.uses || refs.places.length > 0)
+            md.appendMarkdown(`  \n${usesText(refs.places.length)}`);
         const source = await sourceLines(places[0]);
         if (source !== undefined)
             md.appendCodeblock(source, 'rgbds');
@@ -743,6 +1112,7 @@ function activate(context) {
         vscode.languages.registerDefinitionProvider(selector, definitionProvider),
         vscode.languages.registerHoverProvider(selector, hoverProvider),
         vscode.languages.registerReferenceProvider(selector, referenceProvider),
+        vscode.languages.registerDocumentHighlightProvider(selector, highlightProvider),
         vscode.languages.registerDocumentSymbolProvider(selector, documentSymbolProvider),
         vscode.languages.registerWorkspaceSymbolProvider(symbolProvider),
     );
@@ -756,5 +1126,5 @@ function deactivate() {
 module.exports = {
     activate, deactivate, parseTags, resolveName, scopeAt, matchNames, patternLine, searchPattern,
     // For bench/vscode.js, which times whole requests.
-    referenceProvider,
+    referenceProvider, highlightProvider, sourcesCache,
 };

@@ -233,9 +233,10 @@ exports.run = async function run() {
           JSON.stringify(many.slice(0, 300)));
     check('no hover without a tag', (await hoverText(refs, 8, 'NoSuchLabel')) === '', 'a hover');
 
-    // Find References over the uses file: each case of uses_cases.tsv, with
-    // the definitions that VS Code asks for too (includeDeclaration).
-    for (const [what, file, line, text, want] of await tsv('uses_cases.tsv')) {
+    // Find References over the uses file and the text: each case of
+    // references_cases.tsv, with the definitions that VS Code asks for too
+    // (includeDeclaration).
+    for (const [what, file, line, text, want] of await tsv('references_cases.tsv')) {
         const pos = await place(at(file), Number(line), text);
         const refs = ((await vscode.commands.executeCommand('vscode.executeReferenceProvider', at(file), pos)) || []).map(where);
         const defs = (await definitions(at(file), Number(line), text)).map(where);
@@ -254,7 +255,29 @@ exports.run = async function run() {
     const commented = await hoverText(at('include_main.asm'), 9, 'rLCDC');
     check('hover shows the comment above the definition',
           commented.includes('; hardware-style constants, included by path from the main file\nDEF rLCDC EQU $FF40') &&
-          commented.includes('no uses recorded'), JSON.stringify(commented));
+          commented.includes('1 use'), JSON.stringify(commented));
+    const later = await hoverText(at('uses.asm'), 16, 'LATER');
+    check('hover says where the assembler recorded a name at its first use',
+          later.includes('` uses.asm:16 `, where the assembler recorded it first used, before its definition') &&
+          !farHover.includes('first used'), JSON.stringify(later));
+
+    // Highlights: the places of Find References in the document, the
+    // definition a write.
+    const highlights = async (file, line, text) => {
+        const pos = await place(at(file), line, text);
+        const marks = (await vscode.commands.executeCommand('vscode.executeDocumentHighlights', at(file), pos)) || [];
+        return marks.map(h => `${h.range.start.line + 1}:${h.range.start.character}-${h.range.end.character}` +
+                              (h.kind === vscode.DocumentHighlightKind.Write ? 'w' : 'r')).join(' ');
+    };
+    for (const [file, line, text, want] of [
+        ['uses.asm', 10, 'Far', '10:7-10r 13:7-10r 17:12-15r 29:0-3w 35:15-18r 36:12-15r 42:11-14r'],
+        ['uses.asm', 25, 'wait', '14:0-5w 25:7-17r 30:9-19r'],
+        ['scope.asm', 15, '.loop', '8:0-5w 15:11-16r 21:7-12r'],
+        ['scope.asm', 31, 'ScopeInComment', '31:0-14w'],
+    ]) {
+        const got = await highlights(file, line, text);
+        check(`highlights of ${text} in ${file}`, got === want, `got ${got}`);
+    }
 
     // Go to Symbol in Editor and the outline: the file's definitions from
     // the tags file, local labels under their global label.
@@ -292,13 +315,15 @@ exports.run = async function run() {
     await config.update('tagsFile', undefined, vscode.ConfigurationTarget.Global);
     await jump('back to the folder\'s tags', rom, 13, '.loop', ['rom_labels.asm:11']);
 
-    // quillmark.usesFile: a missing one gives no references and a hover
-    // without a count, and no error.
+    // quillmark.usesFile: a missing one gives the places in the text alone
+    // (and the declaration), the hover counts them, and no error.
     await config.update('usesFile', 'no/such/uses', vscode.ConfigurationTarget.Global);
     const none = await vscode.commands.executeCommand('vscode.executeReferenceProvider', at('uses.asm'), await place(at('uses.asm'), 10, 'Far'));
-    check('no uses file: only the declaration', JSON.stringify((none || []).map(where)) === '["uses.asm:29"]', JSON.stringify((none || []).map(where)));
+    check('no uses file: the text\'s places and the declaration',
+          JSON.stringify((none || []).map(where)) === '["uses.asm:10","uses.asm:13","uses.asm:17","uses.asm:29","uses.asm:35","uses.asm:36","uses.asm:42"]',
+          JSON.stringify((none || []).map(where)));
     const noCount = await hoverText(at('uses.asm'), 10, 'Far');
-    check('no uses file: a hover without a count', noCount.includes('Far') && !/uses|recorded/.test(noCount.replace(/uses\.asm/g, '')), JSON.stringify(noCount));
+    check('no uses file: the hover counts the text\'s places', noCount.includes('6 uses'), JSON.stringify(noCount));
     await config.update('usesFile', undefined, vscode.ConfigurationTarget.Global);
 
     // A second folder with another generator's tags file: search patterns
@@ -340,10 +365,11 @@ exports.run = async function run() {
         .map(l => `${l.uri.path}:${l.range.start.line + 1}`).sort();
     await vscode.workspace.fs.writeFile(uses, enc.encode('Live\tsrc.asm\t3;"\tr\n'));
     got = await liveRefs();
-    check('the uses file once written', JSON.stringify(got) === '["/live/src.asm:3","/live/src.asm:6"]', JSON.stringify(got));
+    // The recorded use, the text's (Live: and jp Live), and the declaration.
+    check('the uses file once written', JSON.stringify(got) === '["/live/src.asm:2","/live/src.asm:3","/live/src.asm:6"]', JSON.stringify(got));
     await vscode.workspace.fs.writeFile(uses, enc.encode('Live\tsrc.asm\t1;"\tr\nLive\tsrc.asm\t4;"\tr\n'));
     got = await liveRefs();
-    check('the uses file rewritten', JSON.stringify(got) === '["/live/src.asm:1","/live/src.asm:4","/live/src.asm:6"]', JSON.stringify(got));
+    check('the uses file rewritten', JSON.stringify(got) === '["/live/src.asm:1","/live/src.asm:2","/live/src.asm:3","/live/src.asm:4","/live/src.asm:6"]', JSON.stringify(got));
     await vscode.workspace.fs.writeFile(tags, enc.encode('\x00\x01 not a tags file \x02\n'));
     check('a broken tags file: no result, no error', (await liveWhere()).length === 0, 'a result');
     const c2 = vscode.Uri.parse('qmlive:/live/main.c');
