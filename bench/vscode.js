@@ -13,8 +13,10 @@
 // change), a thousand lookups of global names and of a .local under its
 // scope, Go to Symbol in Workspace for three queries, and whole references
 // requests (the provider called as VS Code calls it, both files already
-// read) on a name of a few uses and on the most used one. Each figure is
-// the median of 9 runs.
+// read) on a name of a few uses and on the most used one, over 3,000
+// source files of 8.4 MB that Find References searches too (the first
+// request, which reads and indexes them all, timed on its own). Each
+// other figure is the median of 9 runs.
 'use strict';
 
 const Module = require('module');
@@ -65,6 +67,17 @@ const vscodeStub = {
                 return { type: 1, mtime: 1, size: bytes.length };
             },
             readFile: async u => served.get(u.path),
+            readDirectory: async u => {
+                const dir = u.path.replace(/\/$/, '') + '/';
+                const entries = new Map();
+                for (const p of served.keys())
+                    if (p.startsWith(dir)) {
+                        const rest = p.slice(dir.length);
+                        const slash = rest.indexOf('/');
+                        entries.set(slash < 0 ? rest : rest.slice(0, slash), slash < 0 ? 1 : 2);
+                    }
+                return [...entries];
+            },
         },
     },
 };
@@ -145,10 +158,25 @@ const lookupLocals = median(9, () => {
 const queries = ['func_0001', 'loop', 'zzz_nothing'];
 const symbolTimes = queries.map(q => median(9, () => ext.matchNames(tags, q, 500)));
 
+// 3,000 sources of about 2,800 bytes, as bench/lspbench.cpp writes them:
+// labels with a .loop under each, calls of the tags' names, jumps back.
+function sources() {
+    let next = 0;
+    for (let f = 0; f < 3000; f++) {
+        const lines = [];
+        for (let l = 0; l < 100; l++) {
+            const name = globals[next++ % globals.length];
+            lines.push(l % 20 === 0 ? `${name}:\n.loop` : l % 5 === 0 ? '    jr nz, .loop ; again' : `    call ${name} ; a call`);
+        }
+        served.set(`/ws/src/file_${String(f).padStart(3, '0')}.asm`, Buffer.from(lines.join('\n') + '\n'));
+    }
+}
+
 // Whole references requests, with both files read once before.
 async function references() {
     served.set('/ws/tags', bytes);
     served.set('/ws/uses', usesBytes);
+    sources();
     const uses = ext.parseTags(new TextDecoder('utf-8').decode(usesBytes));
     let most = '';
     for (const [name, list] of uses.names)
@@ -162,7 +190,9 @@ async function references() {
         lineAt: () => ({ text: `    call ${name}` }),
     });
     const request = name => ext.referenceProvider.provideReferences(documentOn(name), new Position(0, 4), { includeDeclaration: true });
-    await request(few);  // reads both files
+    const t = process.hrtime.bigint();
+    await request(few);  // reads both files and every source
+    const first = Number(process.hrtime.bigint() - t) / 1e6;
     const timed = async name => {
         const times = [];
         let found;
@@ -174,7 +204,12 @@ async function references() {
         times.sort((a, b) => a - b);
         return { ms: times[4], count: found.length };
     };
-    return { uses, few: { name: few, ...await timed(few) }, most: { name: most, ...await timed(most) } };
+    // The sources alone, the tags and uses files already read.
+    ext.sourcesCache.clear();
+    const t2 = process.hrtime.bigint();
+    await request(few);
+    const indexed = Number(process.hrtime.bigint() - t2) / 1e6;
+    return { uses, first, indexed, few: { name: few, ...await timed(few) }, most: { name: most, ...await timed(most) } };
 }
 
 console.log(`tags file: ${tags.lines} lines, ${(bytes.length / 1048576).toFixed(1)} MB${file ? `, ${file}` : ''}`);
@@ -188,6 +223,8 @@ const readUses = median(9, () => ext.parseTags(new TextDecoder('utf-8').decode(u
 console.log(`uses file: ${readUses.result.lines} lines, ${(usesBytes.length / 1048576).toFixed(1)} MB${usesFile ? `, ${usesFile}` : ''}`);
 console.log(`read the uses file (decode and parse): ${readUses.ms.toFixed(1)} ms`);
 references().then(r => {
+    console.log(`the first references (the files read, 3,000 sources searched): ${r.first.toFixed(1)} ms`);
+    console.log(`the sources alone read and searched again: ${r.indexed.toFixed(1)} ms`);
     console.log(`references of ${r.few.name} (${r.few.count} places): ${r.few.ms.toFixed(3)} ms`);
     console.log(`references of ${r.most.name}, the most used name (${r.most.count} places): ${r.most.ms.toFixed(3)} ms`);
 });

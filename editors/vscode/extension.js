@@ -138,6 +138,11 @@ const NO_USES = parseTags('');
  * @returns {string}
  */
 function codeOf(line, state) {
+    // Most lines hold no string and no block comment.
+    if (!state.comment && !/["/]/.test(line)) {
+        const semi = line.indexOf(';');
+        return semi < 0 ? line : line.slice(0, semi);
+    }
     let code = '';
     let inString = false;
     for (let i = 0; i < line.length; i++) {
@@ -640,7 +645,7 @@ const definitionProvider = {
 // it (hidden folders skipped), each with the names written in it.
 
 /**
- * @typedef {{ uri: vscode.Uri, stamp: string, names: Map<string, number[]>, locals: Map<string, string[]> }} SourceFile
+ * @typedef {{ uri: vscode.Uri, stamp: string, text: string, names: Map<string, number[]> | undefined, locals: Map<string, string[]> }} SourceFile
  * @typedef {{ tags: Tags, uses: Tags | undefined, files: SourceFile[] }} Sources
  */
 
@@ -698,13 +703,11 @@ async function findSources(dir, out) {
 /**
  * Reads a source again when it changed: an open document's text, else the
  * file's; a file that cannot be read holds no name, one over 64 MiB is
- * left out and logged once.
+ * left out and logged once. Its names are indexed when first needed.
  * @param {SourceFile} file
- * @param {Tags} tags
- * @param {vscode.Uri} base
  * @param {Map<string, vscode.TextDocument>} open
  */
-async function readSource(file, tags, base, open) {
+async function readSource(file, open) {
     const key = file.uri.toString();
     const doc = open.get(key);
     /** @type {string} */
@@ -737,29 +740,48 @@ async function readSource(file, tags, base, open) {
         }
     }
     file.stamp = stamp;
-    file.names = new Map();
-    file.locals = new Map();
-    const lines = text.split(/\r\n|\r|\n/);
+    file.text = text;
+    file.names = undefined;
+}
+
+/**
+ * The names written in a source, by line, indexed when first needed: a
+ * request looks only into the files whose text holds what it looks for.
+ * @param {SourceFile} file
+ * @param {Tags} tags
+ * @param {vscode.Uri} base
+ * @returns {Map<string, number[]>}
+ */
+function namesOf(file, tags, base) {
+    if (file.names)
+        return file.names;
+    const names = new Map();
+    /** @type {Map<string, string[]>} */
+    const locals = new Map();
+    const lines = file.text.split(/\r\n|\r|\n/);
     const lineText = (/** @type {number} */ l) => lines[l];
-    const defs = defsByUri(tags, base).get(key) || [];
+    const defs = defsByUri(tags, base).get(file.uri.toString()) || [];
     forEachName(lineText, lines.length, madeLabels(tags, defs, lineText, lines.length), firstScope(defs), (name, line) => {
-        const list = file.names.get(name);
+        const list = names.get(name);
         if (!list)
-            file.names.set(name, [line]);
+            names.set(name, [line]);
         else if (list[list.length - 1] !== line)
             list.push(line);
     });
-    for (const name of file.names.keys()) {
+    for (const name of names.keys()) {
         const dot = name.indexOf('.');
         if (dot > 0) {
             const local = name.slice(dot);
-            const same = file.locals.get(local);
+            const same = locals.get(local);
             if (same)
                 same.push(name);
             else
-                file.locals.set(local, [name]);
+                locals.set(local, [name]);
         }
     }
+    file.names = names;
+    file.locals = locals;
+    return names;
 }
 
 /**
@@ -788,12 +810,11 @@ async function sourcesOf(f) {
         await findSources(f.folder.uri, found);
         for (const uri of found)
             uris.set(uri.toString(), uri);
-        sources = { tags: f.tags, uses: f.uses, files: [...uris.values()].map(uri => ({ uri, stamp: '', names: new Map(), locals: new Map() })) };
+        sources = { tags: f.tags, uses: f.uses, files: [...uris.values()].map(uri => ({ uri, stamp: '', text: '', names: undefined, locals: new Map() })) };
         sourcesCache.set(key, sources);
     }
     const open = new Map(vscode.workspace.textDocuments.map(d => [d.uri.toString(), d]));
-    const tags = f.tags, base = f.base;
-    await Promise.all(sources.files.map(file => readSource(file, tags, base, open)));
+    await Promise.all(sources.files.map(file => readSource(file, open)));
     return sources;
 }
 
@@ -801,17 +822,26 @@ async function sourcesOf(f) {
  * The lines (from 0) of each source where one of names is written.
  * @param {Sources} sources
  * @param {string[]} names
+ * @param {Tags} tags
+ * @param {vscode.Uri} base
  * @returns {{ uri: vscode.Uri, line: number }[]}
  */
-function sourcePlaces(sources, names) {
+function sourcePlaces(sources, names, tags, base) {
     const found = [];
     const wanted = new Set(names);
     // Every Other.loop: each file's own Scope.loop names, not each name.
     const locals = names.length > 16 ? sharedLocalPart(names) : undefined;
+    // What the text of a file must hold for a name to be written in it:
+    // a Scope.x may be written .x.
+    const needles = locals !== undefined ? [locals]
+        : [...new Set(names.map(n => (n.indexOf('.') > 0 ? n.slice(n.indexOf('.')) : n)))];
     for (const file of sources.files) {
+        if (!needles.some(n => file.text.includes(n)))
+            continue;
+        const fileNames = namesOf(file, tags, base);
         const here = locals !== undefined ? (file.locals.get(locals) || []).filter(n => wanted.has(n)) : names;
         for (const name of here)
-            for (const line of file.names.get(name) || [])
+            for (const line of fileNames.get(name) || [])
                 found.push({ uri: file.uri, line });
     }
     return found;
@@ -857,7 +887,7 @@ async function referencePlaces(document, position, withDeclarations) {
     const defs = await locations(found.defs);
     const defKeys = new Set(defs.map(d => keyOf(d.uri, d.range.start.line)));
     for (const f of found.folders) {
-        for (const { uri, line } of sourcePlaces(await sourcesOf(f), f.names)) {
+        for (const { uri, line } of sourcePlaces(await sourcesOf(f), f.names, f.tags, f.base)) {
             const key = keyOf(uri, line);
             if ((withDeclarations || !defKeys.has(key)) && !places.has(key))
                 places.set(key, new vscode.Location(uri, new vscode.Position(line, 0)));
