@@ -309,7 +309,8 @@ again only when it has changed on disk."
   "Return (CODE . IN-COMMENT) for the text of LINE.
 CODE is LINE with its comments blanked: from ; to the end, and block
 comments, which IN-COMMENT says the line begins inside and the
-returned IN-COMMENT says it ends inside.  String literals are kept."
+returned IN-COMMENT says it ends inside.  The insides of string
+literals are blanked too, their quotes kept."
   (let ((out (copy-sequence line))
         (n (length line))
         (i 0)
@@ -324,8 +325,11 @@ returned IN-COMMENT says it ends inside.  String literals are kept."
                  (aset out (1+ i) ?\s)
                  (setq in-comment nil i (1+ i))))
               (in-string
-               (cond ((and (= c ?\\) next) (setq i (1+ i)))
-                     ((= c ?\") (setq in-string nil))))
+               (cond ((= c ?\") (setq in-string nil))
+                     (t (aset out i ?\s)
+                        (when (and (= c ?\\) next)
+                          (setq i (1+ i))
+                          (aset out i ?\s)))))
               ((= c ?\") (setq in-string t))
               ((= c ?\;) (setq end i))
               ((and (= c ?/) (eq next ?*))
@@ -339,16 +343,17 @@ returned IN-COMMENT says it ends inside.  String literals are kept."
   "Return the first word of CODE after its label, as written."
   (if (string-match quillmark--word-re code) (match-string 1 code) ""))
 
-(defun quillmark--made-labels (tags)
+(defun quillmark--made-labels (tags &optional file)
   "Return the labels that macros made in the current buffer, from TAGS.
 A hash table from a line (from 1) to a global label: a line whose first
 word is a name of TAGS (the assembler records macros too), and whose
-own label is another, is a macro call that defined that label."
-  (let ((made (make-hash-table))
-        (labels (and tags buffer-file-name
-                     (gethash (expand-file-name buffer-file-name)
-                              (quillmark--tags-labels tags))))
-        (case-fold-search nil))
+own label is another, is a macro call that defined that label.  FILE
+names the buffer's file, by default the variable `buffer-file-name'."
+  (let* ((file (or file buffer-file-name))
+         (made (make-hash-table))
+         (labels (and tags file
+                      (gethash (expand-file-name file) (quillmark--tags-labels tags))))
+         (case-fold-search nil))
     (save-excursion
       (save-restriction
         (widen)
@@ -363,6 +368,39 @@ own label is another, is a macro call that defined that label."
                 (puthash (car label) (cdr label) made)))))))
     made))
 
+(cl-defstruct (quillmark--reader (:constructor quillmark--make-reader))
+  "Reads a text one line after another, for the scope in force on each."
+  scope before-load in-macro in-load in-comment in-body)
+
+(defun quillmark--read-line (reader text lnum made)
+  "Read the line TEXT, number LNUM (from 1), with READER.
+MADE is `quillmark--made-labels' of the text.  Return a cons of the
+line's code and the scope in force on it, nil for none and inside a
+macro's body (then the reader's in-body is set)."
+  (let* ((r (quillmark--code text (quillmark--reader-in-comment reader)))
+         (code (car r))
+         (keyword (upcase (quillmark--word code))))
+    (setf (quillmark--reader-in-comment reader) (cdr r))
+    (setf (quillmark--reader-in-body reader) (quillmark--reader-in-macro reader))
+    (cond ((quillmark--reader-in-body reader)
+           (setf (quillmark--reader-in-macro reader) (not (equal keyword "ENDM")))
+           (cons code nil))
+          ((equal keyword "MACRO")
+           (setf (quillmark--reader-in-macro reader) t)
+           (cons code (quillmark--reader-scope reader)))
+          (t
+           (when (string-match quillmark--global-label-re code)
+             (setf (quillmark--reader-scope reader) (match-string 1 code)))
+           (when (gethash lnum made)
+             (setf (quillmark--reader-scope reader) (gethash lnum made)))
+           (cond ((and (equal keyword "LOAD") (not (quillmark--reader-in-load reader)))
+                  (setf (quillmark--reader-before-load reader) (quillmark--reader-scope reader)
+                        (quillmark--reader-in-load reader) t))
+                 ((and (equal keyword "ENDL") (quillmark--reader-in-load reader))
+                  (setf (quillmark--reader-scope reader) (quillmark--reader-before-load reader)
+                        (quillmark--reader-in-load reader) nil)))
+           (cons code (quillmark--reader-scope reader))))))
+
 (defun quillmark--scope-at (pos &optional tags)
   "Return the global label in force at POS, or nil if there is none.
 Read the text as the assembler does: the last Name: or Name:: on or
@@ -371,37 +409,21 @@ defines a macro), is the scope; so is a label that TAGS place on a
 macro call; ENDL puts back the scope that stood before its LOAD.
 Inside a macro's body there is none: its scope is its caller's."
   (let ((made (quillmark--made-labels tags))
+        (reader (quillmark--make-reader))
         (case-fold-search nil)
         (target (save-excursion (goto-char pos) (line-beginning-position)))
-        scope before-load in-macro in-load in-comment (result 'none) (lnum 1))
+        (scope nil) (lnum 1))
     (save-excursion
       (save-restriction
         (widen)
         (goto-char (point-min))
-        (while (eq result 'none)
-          (let* ((start (point))
-                 (r (quillmark--code
-                     (buffer-substring-no-properties start (line-end-position)) in-comment))
-                 (code (car r))
-                 (keyword (upcase (quillmark--word code))))
-            (setq in-comment (cdr r))
-            (cond (in-macro
-                   (setq in-macro (not (equal keyword "ENDM")))
-                   (when (>= start target) (setq result nil)))
-                  ((equal keyword "MACRO") (setq in-macro t))
-                  (t
-                   (when (string-match quillmark--global-label-re code)
-                     (setq scope (match-string 1 code)))
-                   (when (gethash lnum made)
-                     (setq scope (gethash lnum made)))
-                   (cond ((and (equal keyword "LOAD") (not in-load))
-                          (setq before-load scope in-load t))
-                         ((and (equal keyword "ENDL") in-load)
-                          (setq scope before-load in-load nil)))))
-            (when (and (eq result 'none) (or (>= start target) (/= (forward-line 1) 0) (eobp)))
-              (setq result scope))
-            (setq lnum (1+ lnum))))))
-    result))
+        (while (progn
+                 (setq scope (cdr (quillmark--read-line
+                                   reader (buffer-substring-no-properties (point) (line-end-position))
+                                   lnum made)))
+                 (setq lnum (1+ lnum))
+                 (and (< (point) target) (zerop (forward-line 1)) (not (eobp)))))))
+    scope))
 
 (cl-defmethod xref-backend-identifier-at-point ((_backend (eql quillmark)))
   "Return the whole RGBDS name at point, or nil.
