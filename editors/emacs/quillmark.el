@@ -42,6 +42,8 @@
 ;;; Code:
 
 (require 'cl-lib)
+(require 'seq)
+(require 'subr-x)
 (require 'xref)
 
 (defgroup quillmark nil
@@ -86,7 +88,9 @@ Maps a tags file's full name to a `quillmark--tags'.")
   (stamp nil :documentation "The file's modification time and size when read.")
   (names nil :documentation "Maps a name to its definitions, in file order.")
   (locals nil :documentation "Maps \".local\" to the names Scope.local.")
-  (labels nil :documentation "Maps a full file name to its global labels, each (LINE . NAME)."))
+  (labels nil :documentation "Maps a full file name to its global labels, each (LINE . NAME).")
+  (scopes nil :documentation "Maps a full file name to the scopes of its local labels.")
+  (files nil :documentation "The full names of the files that the tags name."))
 
 (cl-defstruct (quillmark--def (:constructor quillmark--make-def))
   "Where one tag points: FILE and either LINE or a search REGEXP."
@@ -154,6 +158,7 @@ number, the address is a pattern, and the match ends at its delimiter.")
   (let ((names (make-hash-table :test #'equal :size 4096))
         (locals (make-hash-table :test #'equal))
         (labels (make-hash-table :test #'equal))
+        (scopes (make-hash-table :test #'equal))
         ;; Every line of a file shares its expanded name.
         (paths (make-hash-table :test #'equal))
         (dir (file-name-directory file))
@@ -188,11 +193,15 @@ number, the address is a pattern, and the match ends at its delimiter.")
               (when (and line (not (string-search "." name)) (looking-at ";\"\t[fv]"))
                 (push (cons (string-to-number line) name)
                       (gethash (quillmark--def-file def) labels)))
+              (when (string-match "\\`\\([^.]+\\)\\." name)
+                (cl-pushnew (match-string 1 name) (gethash (quillmark--def-file def) scopes)
+                            :test #'equal))
               (puthash name (cons def known) names))))
         (forward-line 1)))
     (maphash (lambda (name defs) (puthash name (nreverse defs) names)) names)
     (maphash (lambda (local scoped) (puthash local (nreverse scoped) locals)) locals)
-    (quillmark--make-tags :names names :locals locals :labels labels)))
+    (quillmark--make-tags :names names :locals locals :labels labels :scopes scopes
+                          :files (hash-table-values paths))))
 
 (defun quillmark--stamp (file)
   "Return the modification time and size of FILE, to see it change."
@@ -481,22 +490,113 @@ A local reference .name is Scope.name, else every other Scope.name."
             ((file-readable-p file) (insert-file-contents file)))
       (vconcat (split-string (buffer-string) "\r?\n")))))
 
+(defun quillmark--first-scope (tags file)
+  "Return the scope of FILE's local labels above its first global label.
+That is the one scope that TAGS give all of FILE's local labels, or nil."
+  (let ((scopes (gethash file (quillmark--tags-scopes tags))))
+    (and (= (length scopes) 1) (car scopes))))
+
+(defun quillmark--written-lines (tags file wanted)
+  "Return the lines (from 1) of FILE where a name of WANTED is written.
+WANTED is a hash table of names.  A name counts written whole in code,
+outside comments and strings; a local .x is Scope.x with its line's
+scope, as TAGS and the text give it.  FILE's buffer's text counts when
+it has one."
+  (let ((buffer (get-file-buffer file))
+        (found nil))
+    (with-temp-buffer
+      (cond (buffer (insert-buffer-substring buffer))
+            ((file-readable-p file)
+             (let ((coding-system-for-read 'utf-8-unix)) (insert-file-contents file))))
+      (let ((made (quillmark--made-labels tags file))
+            (first (quillmark--first-scope tags file))
+            (reader (quillmark--make-reader))
+            (case-fold-search nil)
+            (global-seen nil)
+            (lnum 1))
+        (goto-char (point-min))
+        (while (not (eobp))
+          (let* ((r (quillmark--read-line
+                     reader (buffer-substring-no-properties (point) (line-end-position)) lnum made))
+                 (code (car r))
+                 (local (if (setq global-seen (or global-seen (quillmark--reader-scope reader)))
+                            (cdr r)
+                          first))
+                 (at 0))
+            (while (string-match "[A-Za-z0-9_.#@$]+" code at)
+              (let* ((run (match-string 0 code))
+                     (dots (cl-count ?. run))
+                     (name (cond ((or (> dots 1) (string-suffix-p "." run)) nil)
+                                 ((/= (aref run 0) ?.) run)
+                                 ((and local (not (quillmark--reader-in-body reader))
+                                       (> (length run) 1))
+                                  (concat local run)))))
+                (setq at (match-end 0))
+                (when (and name (gethash name wanted) (not (eq (car found) lnum)))
+                  (push lnum found))))
+            (setq lnum (1+ lnum))
+            (forward-line 1)))))
+    (nreverse found)))
+
+(defun quillmark--source-files (tags needles)
+  "Return the source files where one of NEEDLES may stand.
+They are the .asm and .inc files below the tags file's folder (hidden
+folders skipped) and the files that TAGS name, those whose text holds
+one of NEEDLES, as grep finds them."
+  (let* ((dir (file-name-directory (quillmark--tags-file)))
+         (inside (expand-file-name dir))
+         (outside (seq-remove (lambda (f) (string-prefix-p inside f)) (quillmark--tags-files tags)))
+         (args (append '("-rlaF" "--include=*.asm" "--include=*.inc" "--include=*.ASM" "--include=*.INC"
+                         "--exclude-dir=.*")
+                       (mapcan (lambda (n) (list "-e" n)) needles)
+                       (list "--" (directory-file-name inside))
+                       (seq-filter #'file-readable-p outside))))
+    (mapcar #'expand-file-name (apply #'process-lines-ignore-status "grep" args))))
+
+(defun quillmark--place-key (file line)
+  "Return the key of LINE of FILE, to list each place once."
+  (concat file "\n" (number-to-string line)))
+
 (cl-defmethod xref-backend-references ((_backend (eql quillmark)) identifier)
-  "Return the places where IDENTIFIER is used, as quillmark -u recorded them.
-The name is resolved as for definitions; each place shows its line."
+  "Return the places where IDENTIFIER is used.
+They are the uses that quillmark -u recorded, and beside them each
+place where the name is written whole in code, which the assembler may
+have folded away: a jump it resolved, a constant.  A definition's own
+line is left out, unless a use is recorded there.  The name is resolved
+as for definitions; each place shows its line, each line once, by file
+and then line."
   (let* ((tags (quillmark--tags))
          (uses (quillmark--uses))
-         (texts (make-hash-table :test #'equal)))
-    (mapcan (lambda (name)
-              (mapcar (lambda (use)
-                        (let* ((file (car use))
-                               (line (cdr use))
-                               (lines (or (gethash file texts)
-                                          (puthash file (quillmark--line-texts file) texts))))
-                          (xref-make (if (<= 1 line (length lines)) (aref lines (1- line)) name)
-                                     (xref-make-file-location file line 0))))
-                      (gethash name uses)))
-            (quillmark--resolve identifier tags uses))))
+         (names (quillmark--resolve identifier tags uses))
+         (wanted (make-hash-table :test #'equal))
+         (definitions (make-hash-table :test #'equal))
+         (places (make-hash-table :test #'equal))
+         (texts (make-hash-table :test #'equal))
+         (needles nil))
+    (dolist (name names)
+      (puthash name t wanted)
+      (push (if (string-match "\\`[^.]+\\(\\..*\\)" name) (match-string 1 name) name) needles)
+      (dolist (def (gethash name (quillmark--tags-names tags)))
+        (when (quillmark--def-line def)
+          (puthash (quillmark--place-key (quillmark--def-file def) (quillmark--def-line def)) t definitions)))
+      (dolist (use (gethash name uses))
+        (puthash (quillmark--place-key (car use) (cdr use)) use places)))
+    (when names
+      (dolist (file (quillmark--source-files tags (delete-dups needles)))
+        (dolist (line (quillmark--written-lines tags file wanted))
+          (let ((key (quillmark--place-key file line)))
+            (unless (or (gethash key definitions) (gethash key places))
+              (puthash key (cons file line) places))))))
+    (mapcar (lambda (place)
+              (let* ((file (car place))
+                     (line (cdr place))
+                     (lines (or (gethash file texts)
+                                (puthash file (quillmark--line-texts file) texts))))
+                (xref-make (if (<= 1 line (length lines)) (aref lines (1- line)) (car names))
+                           (xref-make-file-location file line 0))))
+            (sort (hash-table-values places)
+                  (lambda (a b) (or (string< (car a) (car b))
+                                    (and (string= (car a) (car b)) (< (cdr a) (cdr b)))))))))
 
 (cl-defmethod xref-backend-identifier-completion-table ((_backend (eql quillmark)))
   "Return the names of the tags, for completion."

@@ -172,15 +172,27 @@ These are the shared cases that reach no place."
 
 ;;; Where names are used
 
+(defun quillmark-test-places (places)
+  "Return PLACES, file:line words, as this workspace has them, in order.
+The references are in tests/ here, which moves them among the files."
+  (sort (mapcar (lambda (p) (if (string-prefix-p "refs.asm:" p) (concat "tests/" p) p))
+                (split-string places " " t))
+        (lambda (a b)
+          (let ((fa (substring a 0 (string-match ":[0-9]+\\'" a)))
+                (la (string-to-number (substring a (1+ (string-match ":[0-9]+\\'" a)))))
+                (fb (substring b 0 (string-match ":[0-9]+\\'" b)))
+                (lb (string-to-number (substring b (1+ (string-match ":[0-9]+\\'" b))))))
+            (or (string< fa fb) (and (string= fa fb) (< la lb)))))))
+
 (ert-deftest quillmark-test-references ()
-  "The backend's references at each case are the uses the file records."
-  (dolist (case (quillmark-test-cases "uses_cases.tsv"))
-    (pcase-let ((`(,what ,file ,line ,text ,uses) case))
+  "The backend's references at each case: the recorded uses and the text's."
+  (dolist (case (quillmark-test-cases "references_cases.tsv"))
+    (pcase-let ((`(,what ,file ,line ,text ,places) case))
       (test-support-visit file line text)
       (let ((found (xref-backend-references
                     'quillmark (xref-backend-identifier-at-point 'quillmark))))
         (should (equal (list what (mapcar #'test-support-xref-where found))
-                       (list what (split-string uses " " t))))))))
+                       (list what (quillmark-test-places places))))))))
 
 (ert-deftest quillmark-test-references-keys ()
   "M-? lists the uses with their lines; with none, Emacs's own message."
@@ -191,22 +203,24 @@ These are the shared cases that reach no place."
                     "36: *db BANK(Far)" "42: *ASSERT Far != Table"))
       (should (string-match-p want text)))
     (should (= (quillmark-test-count "^ *[0-9]+:" text) 6)))
-  (test-support-visit "rom_labels.asm" 18 "Copy#2")
+  (test-support-visit "scope.asm" 31 "ScopeInComment")
   (let ((err (let ((this-command 'xref-find-references))
                (should-error (test-support-press "M-? RET") :type 'user-error))))
-    (should (equal (error-message-string err) "No references found for: Copy#2"))))
+    (should (equal (error-message-string err) "No references found for: ScopeInComment"))))
 
 (ert-deftest quillmark-test-uses-file-setting ()
-  "Without a uses file there are no references, and no error;
+  "Without a uses file the text's places alone, and no error;
 `quillmark-uses-file' names another one."
   (test-support-visit "uses.asm" 29 "Far")
   (let ((quillmark-uses-file (expand-file-name "no/such/uses" test-support-work)))
-    (should-not (xref-backend-references 'quillmark "Far")))
+    (should (equal (mapcar #'test-support-xref-where (xref-backend-references 'quillmark "Far"))
+                   '("uses.asm:10" "uses.asm:13" "uses.asm:17" "uses.asm:35" "uses.asm:36" "uses.asm:42"))))
   (let ((other (expand-file-name "other-uses" test-support-work)))
     (with-temp-file other (insert "Far\tuses.asm\t3;\"\tr\n"))
     (let ((quillmark-uses-file other))
       (should (equal (mapcar #'test-support-xref-where (xref-backend-references 'quillmark "Far"))
-                     '("uses.asm:3"))))))
+                     '("uses.asm:3" "uses.asm:10" "uses.asm:13" "uses.asm:17" "uses.asm:35" "uses.asm:36"
+                       "uses.asm:42"))))))
 
 (provide 'quillmark-tests)
 ;;; quillmark-tests.el ends here
