@@ -190,7 +190,7 @@ number, the address is a pattern, and the match ends at its delimiter.")
                   (push name (gethash (match-string 0 name) locals))))
               ;; A global label in a section (kind f or v), for the
               ;; scopes that macro calls open.
-              (when (and line (not (string-search "." name)) (looking-at ";\"\t[fv]"))
+              (when (and line (not (string-match-p "\\." name)) (looking-at ";\"\t[fv]"))
                 (push (cons (string-to-number line) name)
                       (gethash (quillmark--def-file def) labels)))
               (when (string-match "\\`\\([^.]+\\)\\." name)
@@ -551,7 +551,10 @@ one of NEEDLES, as grep finds them."
                        (mapcan (lambda (n) (list "-e" n)) needles)
                        (list "--" (directory-file-name inside))
                        (seq-filter #'file-readable-p outside))))
-    (mapcar #'expand-file-name (apply #'process-lines-ignore-status "grep" args))))
+    (with-temp-buffer
+      ;; grep ends with 1 when nothing matched: no file then.
+      (apply #'call-process "grep" nil '(t nil) nil args)
+      (mapcar #'expand-file-name (split-string (buffer-string) "\n" t)))))
 
 (defun quillmark--place-key (file line)
   "Return the key of LINE of FILE, to list each place once."
