@@ -44,8 +44,8 @@ endfunction
 let s:word = '^\s*\%([A-Za-z0-9_.#@$]\+:\+[ \t:]*\)\=\zs[A-Za-z0-9_.#@$]*'
 
 " [code, in_comment] of a line: its comments blanked, from ; to the end and
-" block comments (in_comment: the line begins, or ends, inside one), its
-" strings kept.
+" block comments (in_comment: the line begins, or ends, inside one), and
+" the insides of its strings, their quotes kept.
 function! s:Code(line, in_comment) abort
   " Most lines hold no string and no block comment.
   if !a:in_comment && a:line !~# '["/]'
@@ -61,12 +61,13 @@ function! s:Code(line, in_comment) abort
       endif
       let out .= ' '
     elseif in_string
-      let out .= c
-      if c ==# '\' && i + 1 < n
-        let i += 1
-        let out .= a:line[i]
-      elseif c ==# '"'
-        let in_string = 0
+      if c ==# '"'
+        let [in_string, out] = [0, out . c]
+      else
+        let out .= ' '
+        if c ==# '\' && i + 1 < n
+          let [i, out] = [i + 1, out . ' ']
+        endif
       endif
     elseif c ==# '"'
       let [in_string, out] = [1, out . c]
@@ -86,35 +87,90 @@ endfunction
 " with the time and size the tags file was read at.
 let s:labels_cache = {}
 
-" The labels that the tags place on the current buffer's macro calls, by
-" line: a line whose first word is a tag's name (the assembler records
-" macros too), and whose own label is another, made that label.
-function! s:MadeLabels() abort
-  let made = {}
-  let path = expand('%:p')
+" The tags files' lines of the labels (kind f or v) of the file at path,
+" each split into its fields, read again when a tags file changes.
+function! s:FileLabels(path) abort
+  let found = []
   for tags in tagfiles()
     let full = fnamemodify(tags, ':p')
     let dir = fnamemodify(full, ':h') . '/'
-    let names = [path] + (stridx(path, dir) == 0 ? [path[len(dir):]] : [])
-    let key = full . "\n" . path
+    let names = [a:path] + (stridx(a:path, dir) == 0 ? [a:path[len(dir):]] : [])
+    let key = full . "\n" . a:path
     let stamp = [getftime(full), getfsize(full)]
     let known = get(s:labels_cache, key, {})
     if get(known, 'stamp', []) != stamp
-      let pat = '^[^\t.]\+\t\%(' . join(map(copy(names), {_, n -> escape(n, '\.*$^~[]')}), '\|')
+      let pat = '^[^\t]\+\t\%(' . join(map(copy(names), {_, n -> escape(n, '\.*$^~[]')}), '\|')
             \ . '\)\t\d\+;"\t[fv]\%(\t\|$\)'
       let lines = filter(readfile(full), {_, l -> l =~# pat})
       let known = {'stamp': stamp, 'labels': map(lines, {_, l -> split(l, "\t")})}
       let s:labels_cache[key] = known
     endif
-    for fields in known.labels
-      let lnum = str2nr(fields[2])
-      let code = s:Code(getline(lnum), 0)[0]
-      if matchstr(code, s:global_label) !=# fields[0] && s:HasTag(matchstr(code, s:word))
-        let made[lnum] = fields[0]
-      endif
-    endfor
+    call extend(found, known.labels)
+  endfor
+  return found
+endfunction
+
+" The labels that the tags place on the macro calls of lines, the text of
+" the file at path, by line: a line whose first word is a tag's name (the
+" assembler records macros too), and whose own label is another, made
+" that label.
+function! s:MadeLabels(path, lines) abort
+  let made = {}
+  for fields in s:FileLabels(a:path)
+    if fields[0] =~# '\.'
+      continue
+    endif
+    let lnum = str2nr(fields[2])
+    let code = s:Code(get(a:lines, lnum - 1, ''), 0)[0]
+    if matchstr(code, s:global_label) !=# fields[0] && s:HasTag(matchstr(code, s:word))
+      let made[lnum] = fields[0]
+    endif
   endfor
   return made
+endfunction
+
+" The scope of the local labels above the first global label of the file
+" at path: the one that the tags give all its local labels, or ''.
+function! s:FirstScope(path) abort
+  let scopes = {}
+  for fields in s:FileLabels(a:path)
+    if fields[0] =~# '^[^.]\+\.'
+      let scopes[matchstr(fields[0], '^[^.]\+')] = 1
+    endif
+  endfor
+  return len(scopes) == 1 ? keys(scopes)[0] : ''
+endfunction
+
+" A reader of a text one line after another, for the scope in force on
+" each line.
+function! s:Reader() abort
+  return {'scope': '', 'before_load': '', 'in_macro': 0, 'in_load': 0, 'in_comment': 0, 'in_body': 0}
+endfunction
+
+" Reads line lnum (its text) with reader r: [its code, the scope in force
+" on it], the scope '' for none and inside a macro's body (then r.in_body).
+function! s:ReadLine(r, text, lnum, made) abort
+  let [code, a:r.in_comment] = s:Code(a:text, a:r.in_comment)
+  let keyword = toupper(matchstr(code, s:word))
+  let a:r.in_body = a:r.in_macro
+  if a:r.in_body
+    let a:r.in_macro = keyword !=# 'ENDM'
+    return [code, '']
+  elseif keyword ==# 'MACRO'
+    let a:r.in_macro = 1
+    return [code, a:r.scope]
+  endif
+  let label = matchstr(code, s:global_label)
+  if label !=# ''
+    let a:r.scope = label
+  endif
+  let a:r.scope = get(a:made, a:lnum, a:r.scope)
+  if keyword ==# 'LOAD' && !a:r.in_load
+    let [a:r.before_load, a:r.in_load] = [a:r.scope, 1]
+  elseif keyword ==# 'ENDL' && a:r.in_load
+    let [a:r.scope, a:r.in_load] = [a:r.before_load, 0]
+  endif
+  return [code, a:r.scope]
 endfunction
 
 " The global label in force at line lnum, as the assembler reads the text:
@@ -124,33 +180,14 @@ endfunction
 " LOAD. '' when there is none, and inside a macro's body, whose scope is
 " its caller's.
 function! quillmark#ScopeAt(lnum) abort
-  let made = s:MadeLabels()
-  let [scope, before_load, in_macro, in_load, in_comment] = ['', '', 0, 0, 0]
+  let lines = getline(1, a:lnum)
+  let made = s:MadeLabels(expand('%:p'), lines)
+  let r = s:Reader()
+  let scope = ''
   let lnum = 0
-  for text in getline(1, a:lnum)
+  for text in lines
     let lnum += 1
-    let [code, in_comment] = s:Code(text, in_comment)
-    let keyword = toupper(matchstr(code, s:word))
-    if in_macro
-      let in_macro = keyword !=# 'ENDM'
-      if lnum == a:lnum
-        return ''
-      endif
-      continue
-    elseif keyword ==# 'MACRO'
-      let in_macro = 1
-      continue
-    endif
-    let label = matchstr(code, s:global_label)
-    if label !=# ''
-      let scope = label
-    endif
-    let scope = get(made, lnum, scope)
-    if keyword ==# 'LOAD' && !in_load
-      let [before_load, in_load] = [scope, 1]
-    elseif keyword ==# 'ENDL' && in_load
-      let [scope, in_load] = [before_load, 0]
-    endif
+    let scope = s:ReadLine(r, text, lnum, made)[1]
   endfor
   return scope
 endfunction
