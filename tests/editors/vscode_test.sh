@@ -43,7 +43,7 @@ trap 'rm -rf "$work"' EXIT
 dev=$work/dev
 mkdir -p "$dev/test"
 cp "$ext/package.json" "$ext/extension.js" "$ext/README.md" "$dev/"
-cp "$tools/host/suite.js" "$here/definition_cases.tsv" "$here/references_cases.tsv" "$dev/test/"
+cp "$tools/host/suite.js" "$here/definition_cases.tsv" "$here/uses_cases.tsv" "$dev/test/"
 
 # The workspace, with the references beside the sources.
 ws=$dev/test/ws

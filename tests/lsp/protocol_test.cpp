@@ -178,7 +178,7 @@ TEST_F(Lsp, ReferencesOfTheSharedCases)
 {
     Client c(QUILLMARK_LSP_BIN);
     c.Initialize(work->path());
-    for (const auto &row : ReadCases("references_cases.tsv")) {
+    for (const auto &row : ReadCases("uses_cases.tsv")) {
         const std::string &what = row[0], &file = row[1], &text = row[3], &want = row[4];
         c.Open(At(file));
         Json params = Position(file, std::stoi(row[2]), text);

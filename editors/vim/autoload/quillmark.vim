@@ -306,6 +306,11 @@ function! s:UsesNames(name, lines) abort
     return [full]
   endif
   let names = []
+  for t in taglist(escape(a:name, '.') . '$')
+    if t.name =~# '^[^.]\+\.[^.]\+$' && t.name[len(t.name) - len(a:name):] ==# a:name && index(names, t.name) < 0
+      call add(names, t.name)
+    endif
+  endfor
   let tail = a:name . "\t"
   for line in a:lines
     let tab = stridx(line, "\t")
@@ -315,6 +320,95 @@ function! s:UsesNames(name, lines) abort
     endif
   endfor
   return names
+endfunction
+
+" path made whole and simple, so that two spellings of one file compare
+" equal.
+function! s:FullPath(path) abort
+  return simplify(fnamemodify(a:path, ':p'))
+endfunction
+
+" The lines of the file at path: its buffer's when it has one, else the
+" file's; none for a file that cannot be read or is over 64 MiB.
+function! s:TextOf(path) abort
+  let buf = bufnr('^' . escape(a:path, '\.*$^~[]{}') . '$')
+  if buf > 0 && bufloaded(buf)
+    return getbufline(buf, 1, '$')
+  endif
+  let size = getfsize(a:path)
+  return filereadable(a:path) && size >= 0 && size <= 64 * 1024 * 1024 ? readfile(a:path) : []
+endfunction
+
+" What the text of a file must hold for one of names to be written in it:
+" a Scope.x may be written .x.
+function! s:Needles(names) abort
+  let needles = {}
+  for n in a:names
+    let needles[n =~# '^[^.]\+\.' ? matchstr(n, '\..*') : n] = 1
+  endfor
+  return keys(needles)
+endfunction
+
+" The source files where one of names may be written: the .asm and .inc
+" files below the first tags file's folder (hidden folders skipped), as
+" grep finds those that hold a needle, or Vim where there is no grep.
+function! s:SourceFiles(names) abort
+  let tags = tagfiles()
+  if empty(tags) || empty(a:names)
+    return []
+  endif
+  let dir = fnamemodify(tags[0], ':p:h')
+  let needles = s:Needles(a:names)
+  if executable('grep')
+    let cmd = 'grep -rlaF --include=*.asm --include=*.inc --include=*.ASM --include=*.INC --exclude-dir=.* '
+          \ . join(map(copy(needles), {_, n -> '-e ' . shellescape(n)})) . ' -- ' . shellescape(dir)
+    return map(systemlist(cmd), {_, p -> s:FullPath(p)})
+  endif
+  let found = []
+  for path in globpath(dir, '**/*.asm', 0, 1) + globpath(dir, '**/*.inc', 0, 1)
+    let text = join(s:TextOf(path), "\n")
+    if path !~# '/\.' && !empty(filter(copy(needles), {_, n -> stridx(text, n) >= 0}))
+      call add(found, s:FullPath(path))
+    endif
+  endfor
+  return found
+endfunction
+
+" The lines (from 1) of lines, the text of the file at path, where a name
+" of wanted (a dictionary) is written whole in code, outside comments and
+" strings, a local .x as Scope.x with its line's scope.
+function! s:WrittenLines(path, lines, wanted) abort
+  let made = s:MadeLabels(a:path, a:lines)
+  let first = s:FirstScope(a:path)
+  let needle = '\V' . join(map(s:Needles(keys(a:wanted)), {_, n -> escape(n, '\')}), '\|')
+  let r = s:Reader()
+  let [found, global_seen, lnum] = [[], 0, 0]
+  for text in a:lines
+    let lnum += 1
+    let [code, scope] = s:ReadLine(r, text, lnum, made)
+    let global_seen = global_seen || r.scope !=# ''
+    if code !~# needle
+      continue
+    endif
+    let local = global_seen ? scope : first
+    let at = 0
+    while 1
+      let [run, start, end] = matchstrpos(code, '[A-Za-z0-9_.#@$]\+', at)
+      if start < 0
+        break
+      endif
+      let at = end
+      if run =~# '\..*\.' || run =~# '\.$'
+        continue
+      endif
+      let n = run[0] !=# '.' ? run : (len(run) >= 2 && local !=# '' && !r.in_body ? local . run : '')
+      if n !=# '' && has_key(a:wanted, n)
+        call add(found, lnum)
+        break
+      endif
+    endwhile
+  endfor
+  return found
 endfunction
 
 " :QuillmarkUses [name]: fills the quickfix list with every use of name
@@ -329,23 +423,43 @@ function! quillmark#Uses(name) abort
   let file = s:UsesFile()
   let lines = file ==# '' ? [] : s:UsesLines(file)
   let dir = fnamemodify(file, ':h')
-  let items = []
-  let texts = {}
   let names = s:UsesNames(name, lines)
+  " Each place once: the recorded uses, then the text's, where a
+  " definition's own line counts only when a use is recorded there.
+  let places = {}
+  let defined = {}
+  let wanted = {}
   for n in names
+    let wanted[n] = 1
     for line in s:LinesOf(lines, n)
       let fields = split(line, "\t", 1)
-      if len(fields) < 3
-        continue
+      if len(fields) >= 3
+        let path = s:FullPath(fields[1] =~# '^/' ? fields[1] : dir . '/' . fields[1])
+        let places[path . "\n" . str2nr(fields[2])] = [path, str2nr(fields[2])]
       endif
-      let path = fields[1] =~# '^/' ? fields[1] : dir . '/' . fields[1]
-      if !has_key(texts, path)
-        let texts[path] = filereadable(path) ? readfile(path) : []
-      endif
-      let lnum = str2nr(fields[2])
-      call add(items, {'filename': fnamemodify(path, ':.'), 'lnum': lnum,
-            \ 'text': get(texts[path], lnum - 1, '')})
     endfor
+    for t in taglist('^' . escape(n, '\.^$*~[]') . '$')
+      if t.cmd =~# '^\d\+'
+        let defined[s:FullPath(t.filename) . "\n" . str2nr(t.cmd)] = 1
+      endif
+    endfor
+  endfor
+  let texts = {}
+  for path in s:SourceFiles(names)
+    let texts[path] = s:TextOf(path)
+    for lnum in s:WrittenLines(path, texts[path], wanted)
+      let key = path . "\n" . lnum
+      if !has_key(defined, key) && !has_key(places, key)
+        let places[key] = [path, lnum]
+      endif
+    endfor
+  endfor
+  let items = []
+  for [path, lnum] in sort(values(places), {a, b -> a[0] <# b[0] ? -1 : a[0] ># b[0] ? 1 : a[1] - b[1]})
+    if !has_key(texts, path)
+      let texts[path] = s:TextOf(path)
+    endif
+    call add(items, {'filename': fnamemodify(path, ':.'), 'lnum': lnum, 'text': get(texts[path], lnum - 1, '')})
   endfor
   let shown = len(names) == 1 ? names[0] : name
   call setqflist([], ' ', {'title': 'Uses of ' . shown, 'items': items})

@@ -64,7 +64,7 @@ look at it."
 
 (ert-deftest eglot-test-references ()
   "M-? lists the uses of each shared case, with the definitions."
-  (dolist (row (test-support-rows "references_cases.tsv"))
+  (dolist (row (test-support-rows "uses_cases.tsv"))
     (pcase-let ((`(,what ,file ,line ,text ,want) row))
       (eglot-test-visit file (string-to-number line) text)
       (let* ((definitions (mapcar #'test-support-xref-where

@@ -186,7 +186,7 @@ The references are in tests/ here, which moves them among the files."
 
 (ert-deftest quillmark-test-references ()
   "The backend's references at each case: the recorded uses and the text's."
-  (dolist (case (quillmark-test-cases "references_cases.tsv"))
+  (dolist (case (quillmark-test-cases "uses_cases.tsv"))
     (pcase-let ((`(,what ,file ,line ,text ,places) case))
       (test-support-visit file line text)
       (let ((found (xref-backend-references

@@ -1,6 +1,6 @@
 -- Neovim's own LSP client (vim.lsp, Neovim 0.7) against quillmark-lsp: at
 -- each case of definition_cases.tsv, vim.lsp.buf.definition() must land on
--- the place; at each of references_cases.tsv, vim.lsp.buf.references() must fill
+-- the place; at each of uses_cases.tsv, vim.lsp.buf.references() must fill
 -- the quickfix list with the uses and the definitions; and the hover must
 -- show the definition. Writes "ok WHAT" or "FAIL WHAT: why" lines to
 -- $RESULTS.
@@ -75,7 +75,7 @@ local function definitions_at()
   return places
 end
 
-for _, row in ipairs(read_cases('references_cases.tsv')) do
+for _, row in ipairs(read_cases('uses_cases.tsv')) do
   local what, file, line, text, want = row[1], row[2], tonumber(row[3]), row[4], row[5] or ''
   place(file, line, text)
   local expected = definitions_at()

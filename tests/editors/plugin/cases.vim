@@ -112,7 +112,8 @@ let s:msg = s:Press("\<C-]>")
 call s:Check('other buffers look up the keyword', s:msg =~? 'E426: Tag not found: loop' && s:Where() ==# 'notes.txt:1', s:msg)
 
 " Where names are used: :QuillmarkUses and <Plug>(quillmark-uses) at each
-" case of uses_cases.tsv, the quickfix list read back as file:line.
+" case of uses_cases.tsv (the recorded uses and the text's places),
+" the quickfix list read back as file:line.
 function! s:Listed() abort
   return join(map(getqflist(), {_, e -> bufname(e.bufnr) . ':' . e.lnum}), ' ')
 endfunction
@@ -142,18 +143,25 @@ call s:Check('uses: a name given, with the text of each line',
       \ s:Listed() ==# 'imports.asm:6 imports.asm:8 imports.asm:14' && get(s:texts, 1, '') ==# '    call FarTarget'
       \ && getqflist({'title': 1}).title ==# 'Uses of FarTarget', s:Listed() . ' ' . string(s:texts))
 
-" No uses file: an empty list and a message, no error.
+" No uses file: the places in the text alone, no error; a name written
+" nowhere: an empty list and a message.
+let s:far = 'uses.asm:10 uses.asm:13 uses.asm:17 uses.asm:35 uses.asm:36 uses.asm:42'
 let g:quillmark_uses_file = 'no/such/uses'
 call s:Place('uses.asm', 29, 'Far')
 let s:msg = s:Press(":QuillmarkUses\<CR>")
-call s:Check('uses: no uses file gives an empty list',
-      \ empty(getqflist()) && s:msg =~# 'no uses of Far (no uses file)' && s:msg !~# 'E\d\+', s:msg)
+cclose
+call s:Check('uses: no uses file, the text alone', s:Listed() ==# s:far && s:msg !~# 'E\d\+', s:Listed() . ' ' . s:msg)
+call s:Place('scope.asm', 31, 'ScopeInComment')
+let s:msg = s:Press(":QuillmarkUses\<CR>")
+call s:Check('uses: nothing found gives an empty list',
+      \ empty(getqflist()) && s:msg =~# 'no uses of ScopeInComment (no uses file)' && s:msg !~# 'E\d\+', s:msg)
 " The setting names another uses file, relative to the current directory.
 call writefile(["Far\tuses.asm\t3;\"\tr"], 'other-uses')
 let g:quillmark_uses_file = 'other-uses'
+call s:Place('uses.asm', 29, 'Far')
 let s:msg = s:Press(":QuillmarkUses\<CR>")
 cclose
-call s:Check('uses: g:quillmark_uses_file', s:Listed() ==# 'uses.asm:3', s:Listed() . ' ' . s:msg)
+call s:Check('uses: g:quillmark_uses_file', s:Listed() ==# 'uses.asm:3 ' . s:far, s:Listed() . ' ' . s:msg)
 unlet g:quillmark_uses_file
 
 " The help is found through the runtime path.

@@ -234,9 +234,9 @@ exports.run = async function run() {
     check('no hover without a tag', (await hoverText(refs, 8, 'NoSuchLabel')) === '', 'a hover');
 
     // Find References over the uses file and the text: each case of
-    // references_cases.tsv, with the definitions that VS Code asks for too
+    // uses_cases.tsv, with the definitions that VS Code asks for too
     // (includeDeclaration).
-    for (const [what, file, line, text, want] of await tsv('references_cases.tsv')) {
+    for (const [what, file, line, text, want] of await tsv('uses_cases.tsv')) {
         const pos = await place(at(file), Number(line), text);
         const refs = ((await vscode.commands.executeCommand('vscode.executeReferenceProvider', at(file), pos)) || []).map(where);
         const defs = (await definitions(at(file), Number(line), text)).map(where);
