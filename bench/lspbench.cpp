@@ -4,6 +4,7 @@
 // of 8.4 MB in all that Find References searches:
 //
 //   lspbench SERVER [RUNS]     (default 51 runs of each request)
+//   lspbench --write DIR       (only writes the files, for bench/editors.sh)
 //
 // It writes the files to a fresh folder, starts the server on it over
 // pipes, and prints the time from sending initialize to the answer of the
@@ -137,18 +138,24 @@ void WriteFiles(const std::string &dir, std::vector<std::string> *globals)
         uses << l << '\n';
 }
 
-// 3,000 sources of about 2,900 bytes: labels with local labels under
-// them, calls of the tags' names, jumps to the locals, comments.
+// 3,000 sources of about 2,800 bytes: labels with a .loop under them (of
+// the names that the tags give a .loop), calls of the tags' names, jumps
+// to the .loop, comments.
 void WriteSources(const std::string &dir, const std::vector<std::string> &globals)
 {
     mkdir((dir + "/src").c_str(), 0755);
-    size_t next = 0;
+    std::vector<std::string> loops;
+    std::ifstream tags(dir + "/tags");
+    for (std::string line; std::getline(tags, line);)
+        if (line.find(".loop\t") != std::string::npos)
+            loops.push_back(line.substr(0, line.find('.')));
+    size_t next = 0, nextLoop = 0;
     for (int f = 0; f < 3000; ++f) {
         std::ofstream out(dir + "/src/file_" + Pad(f, 3) + ".asm");
         for (int l = 0; l < 100; ++l) {
             const std::string &name = globals[next++ % globals.size()];
             if (l % 20 == 0)
-                out << name << ":\n.loop\n";
+                out << loops[nextLoop++ % loops.size()] << ":\n.loop\n";
             else if (l % 5 == 0)
                 out << "    jr nz, .loop ; again\n";
             else
@@ -167,8 +174,16 @@ double Ms(Clock::duration d)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: lspbench SERVER [RUNS]\n");
+        fprintf(stderr, "usage: lspbench SERVER [RUNS] | lspbench --write DIR\n");
         return 2;
+    }
+    // The same project for the editors' own benchmarks (bench/editors.sh).
+    if (std::string(argv[1]) == "--write" && argc > 2) {
+        std::vector<std::string> names;
+        mkdir(argv[2], 0755);
+        WriteFiles(argv[2], &names);
+        WriteSources(argv[2], names);
+        return 0;
     }
     const int runs = argc > 2 ? atoi(argv[2]) : 51;
     char tmpl[] = "/tmp/lspbench-XXXXXX";

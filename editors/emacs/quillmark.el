@@ -320,6 +320,13 @@ CODE is LINE with its comments blanked: from ; to the end, and block
 comments, which IN-COMMENT says the line begins inside and the
 returned IN-COMMENT says it ends inside.  The insides of string
 literals are blanked too, their quotes kept."
+  (if (and (not in-comment) (not (string-match-p "[\"/]" line)))
+      ;; Most lines hold no string and no block comment.
+      (cons (substring line 0 (string-match-p ";" line)) nil)
+    (quillmark--code-slowly line in-comment)))
+
+(defun quillmark--code-slowly (line in-comment)
+  "Return (CODE . IN-COMMENT) for LINE, as `quillmark--code' does."
   (let ((out (copy-sequence line))
         (n (length line))
         (i 0)
@@ -513,6 +520,8 @@ it has one."
             (reader (quillmark--make-reader))
             (case-fold-search nil)
             (global-seen nil)
+            (needle (regexp-opt (mapcar (lambda (n) (if (string-match "\\`[^.]+\\(\\..*\\)" n) (match-string 1 n) n))
+                                        (hash-table-keys wanted))))
             (lnum 1))
         (goto-char (point-min))
         (while (not (eobp))
@@ -522,7 +531,8 @@ it has one."
                  (local (if (setq global-seen (or global-seen (quillmark--reader-scope reader)))
                             (cdr r)
                           first))
-                 (at 0))
+                 ;; Only a line that holds a needle is taken apart.
+                 (at (if (string-match-p needle code) 0 (length code))))
             (while (string-match "[A-Za-z0-9_.#@$]+" code at)
               (let* ((run (match-string 0 code))
                      (dots (cl-count ?. run))
@@ -539,7 +549,7 @@ it has one."
     (nreverse found)))
 
 (defun quillmark--source-files (tags needles)
-  "Return the source files where one of NEEDLES may stand.
+  "Return the source files that hold one of NEEDLES.
 They are the .asm and .inc files below the tags file's folder (hidden
 folders skipped) and the files that TAGS name, those whose text holds
 one of NEEDLES, as grep finds them."
@@ -575,17 +585,26 @@ and then line."
          (definitions (make-hash-table :test #'equal))
          (places (make-hash-table :test #'equal))
          (texts (make-hash-table :test #'equal))
-         (needles nil))
+         (needles nil)
+         (extra nil))
     (dolist (name names)
       (puthash name t wanted)
-      (push (if (string-match "\\`[^.]+\\(\\..*\\)" name) (match-string 1 name) name) needles)
+      ;; A Scope.x may be written .x under its scope: a file that holds it
+      ;; holds Scope too, or is where the tags put Scope or Scope.x (a
+      ;; file included after the label, a label a macro made).
+      (let ((scope (if (string-match "\\`\\([^.]+\\)\\." name) (match-string 1 name) name)))
+        (push scope needles)
+        (dolist (def (append (gethash scope (quillmark--tags-names tags))
+                             (and (not (equal scope name)) (gethash name (quillmark--tags-names tags)))))
+          (push (quillmark--def-file def) extra)))
       (dolist (def (gethash name (quillmark--tags-names tags)))
         (when (quillmark--def-line def)
           (puthash (quillmark--place-key (quillmark--def-file def) (quillmark--def-line def)) t definitions)))
       (dolist (use (gethash name uses))
         (puthash (quillmark--place-key (car use) (cdr use)) use places)))
     (when names
-      (dolist (file (quillmark--source-files tags (delete-dups needles)))
+      (dolist (file (delete-dups (append (quillmark--source-files tags (delete-dups needles))
+                                         (seq-filter #'file-readable-p extra))))
         (dolist (line (quillmark--written-lines tags file wanted))
           (let ((key (quillmark--place-key file line)))
             (unless (or (gethash key definitions) (gethash key places))

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Find References in Vim (:QuillmarkUses) and Emacs (M-?'s backend) on a
+# project of a large disassembly's size: the tags and uses files of
+# lspbench (75,000 and 100,000 lines) and its 3,000 sources of 8.4 MB.
+#
+#   bench/editors.sh
+#
+# The project is written once into build-bench/data/editors. For each
+# editor it prints the time of the first request (the tags and uses files
+# read, the sources searched) and of a second one, on a global name and
+# on a .loop under its scope.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh --tool
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_TESTS=OFF -DQUILLMARK_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" --target lspbench >/dev/null
+dir=$PWD/build-bench/data/editors
+[ -f "$dir/src/file_2999.asm" ] || build-bench/bench/lspbench --write "$dir"
+# src/file_005.asm: Func_00751: at line 1, its .loop at 2, and a call of
+# Func_00752 at line 3.
+file=$dir/src/file_005.asm
+
+if command -v emacs >/dev/null; then
+    emacs -Q --batch -L editors/emacs --eval "
+(progn
+  (require 'quillmark)
+  (find-file \"$file\")
+  (asm-mode)
+  (dolist (run '((\"Func_00752\" 3) (\"Func_00752\" 3) (\".loop\" 2) (\".loop\" 2)))
+    (goto-char (point-min))
+    (forward-line (1- (cadr run)))
+    (search-forward (car run))
+    (let* ((start (current-time))
+           (found (xref-backend-references 'quillmark (xref-backend-identifier-at-point 'quillmark))))
+      (princ (format \"emacs: references of %s: %.1f ms, %d places\n\" (car run)
+                     (* 1000 (float-time (time-since start))) (length found))))))"
+fi
+if command -v vim >/dev/null; then
+    out=$(mktemp)
+    for what in "3 Func_00752" "2 .loop"; do
+        set -- $what
+        vim -Nu NONE -i NONE -es --cmd "set rtp^=$PWD/editors/vim" -c 'runtime plugin/quillmark.vim' \
+            -c "set tags=$dir/tags" -c "edit $file" -c "call cursor($1, 1)" -c "call search('\\V$2', 'c', $1)" \
+            -c 'for s:run in [1, 2] | let s:t = reltime() | QuillmarkUses | cclose |
+                call writefile([printf("vim: references of %s: %.1f ms, %d places", "'"$2"'",
+                1000 * reltimefloat(reltime(s:t)), len(getqflist()))], "'"$out"'", "a") | endfor' -c 'qa!' || true
+    done
+    cat "$out"
+    rm -f "$out"
+fi
