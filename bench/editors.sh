@@ -37,14 +37,25 @@ if command -v emacs >/dev/null; then
 fi
 if command -v vim >/dev/null; then
     out=$(mktemp)
-    for what in "3 Func_00752" "2 .loop"; do
-        set -- $what
-        vim -Nu NONE -i NONE -es --cmd "set rtp^=$PWD/editors/vim" -c 'runtime plugin/quillmark.vim' \
-            -c "set tags=$dir/tags" -c "edit $file" -c "call cursor($1, 1)" -c "call search('\\V$2', 'c', $1)" \
-            -c 'for s:run in [1, 2] | let s:t = reltime() | QuillmarkUses | cclose |
-                call writefile([printf("vim: references of %s: %.1f ms, %d places", "'"$2"'",
-                1000 * reltimefloat(reltime(s:t)), len(getqflist()))], "'"$out"'", "a") | endfor' -c 'qa!' || true
-    done
+    script=$(mktemp)
+    cat > "$script" <<VIM
+runtime plugin/quillmark.vim
+set tags=$dir/tags
+edit $file
+for [s:line, s:name] in [[3, 'Func_00752'], [2, '.loop']]
+  for s:run in ['first', 'second']
+    call cursor(s:line, 1)
+    call search('\\V' . s:name, 'c', s:line)
+    let s:t = reltime()
+    QuillmarkUses
+    let s:ms = 1000 * reltimefloat(reltime(s:t))
+    cclose
+    call writefile([printf('vim: references of %s (%s): %.1f ms, %d places', s:name, s:run, s:ms, len(getqflist()))], '$out', 'a')
+  endfor
+endfor
+qa!
+VIM
+    vim -Nu NONE -i NONE -es --cmd "set rtp^=$PWD/editors/vim" -S "$script" || true
     cat "$out"
-    rm -f "$out"
+    rm -f "$out" "$script"
 fi

@@ -88,24 +88,25 @@ endfunction
 let s:labels_cache = {}
 
 " The tags files' lines of the labels (kind f or v) of the file at path,
-" each split into its fields, read again when a tags file changes.
+" each split into its fields. Each tags file is read once, again when it
+" changes, its labels then kept by the file name it gives them.
 function! s:FileLabels(path) abort
   let found = []
   for tags in tagfiles()
     let full = fnamemodify(tags, ':p')
     let dir = fnamemodify(full, ':h') . '/'
-    let names = [a:path] + (stridx(a:path, dir) == 0 ? [a:path[len(dir):]] : [])
-    let key = full . "\n" . a:path
     let stamp = [getftime(full), getfsize(full)]
-    let known = get(s:labels_cache, key, {})
+    let known = get(s:labels_cache, full, {})
     if get(known, 'stamp', []) != stamp
-      let pat = '^[^\t]\+\t\%(' . join(map(copy(names), {_, n -> escape(n, '\.*$^~[]')}), '\|')
-            \ . '\)\t\d\+;"\t[fv]\%(\t\|$\)'
-      let lines = filter(readfile(full), {_, l -> l =~# pat})
-      let known = {'stamp': stamp, 'labels': map(lines, {_, l -> split(l, "\t")})}
-      let s:labels_cache[key] = known
+      let known = {'stamp': stamp, 'files': {}}
+      for line in filter(readfile(full), {_, l -> l =~# '^[^\t]\+\t[^\t]\+\t\d\+;"\t[fv]\%(\t\|$\)'})
+        let fields = split(line, "\t")
+        let name = fields[1] =~# '^/' ? fields[1] : dir . fields[1]
+        let known.files[name] = add(get(known.files, name, []), fields)
+      endfor
+      let s:labels_cache[full] = known
     endif
-    call extend(found, known.labels)
+    call extend(found, get(known.files, a:path, []))
   endfor
   return found
 endfunction
@@ -122,7 +123,8 @@ function! s:MadeLabels(path, lines) abort
     endif
     let lnum = str2nr(fields[2])
     let code = s:Code(get(a:lines, lnum - 1, ''), 0)[0]
-    if matchstr(code, s:global_label) !=# fields[0] && s:HasTag(matchstr(code, s:word))
+    let word = matchstr(code, s:word)
+    if word !=# '' && matchstr(code, s:global_label) !=# fields[0] && s:IsName(word)
       let made[lnum] = fields[0]
     endif
   endfor
@@ -190,6 +192,19 @@ function! quillmark#ScopeAt(lnum) abort
     let scope = s:ReadLine(r, text, lnum, made)[1]
   endfor
   return scope
+endfunction
+
+" Whether word is a tag's name, remembered for the tags files as they are.
+let s:names_seen = {'stamp': [], 'known': {}}
+function! s:IsName(word) abort
+  let stamp = map(tagfiles(), {_, t -> [t, getftime(t), getfsize(t)]})
+  if s:names_seen.stamp != stamp
+    let s:names_seen = {'stamp': stamp, 'known': {}}
+  endif
+  if !has_key(s:names_seen.known, a:word)
+    let s:names_seen.known[a:word] = s:HasTag(a:word)
+  endif
+  return s:names_seen.known[a:word]
 endfunction
 
 function! s:HasTag(name) abort
@@ -340,13 +355,24 @@ function! s:TextOf(path) abort
 endfunction
 
 " What the text of a file must hold for one of names to be written in it:
-" a Scope.x may be written .x.
-function! s:Needles(names) abort
+" a Scope.x may be written .x, and a line must hold that.
+function! s:LineNeedles(names) abort
   let needles = {}
   for n in a:names
     let needles[n =~# '^[^.]\+\.' ? matchstr(n, '\..*') : n] = 1
   endfor
   return keys(needles)
+endfunction
+
+" What a file must hold: a Scope.x written .x stands under its scope, so
+" the file holds Scope (or is where the tags put Scope or Scope.x: a file
+" included after the label, a label that a macro made).
+function! s:FileNeedles(names) abort
+  let needles = {}
+  for n in a:names
+    let needles[matchstr(n, '^[^.]*')] = 1
+  endfor
+  return filter(keys(needles), {_, n -> n !=# ''})
 endfunction
 
 " The source files where one of names may be written: the .asm and .inc
@@ -358,20 +384,27 @@ function! s:SourceFiles(names) abort
     return []
   endif
   let dir = fnamemodify(tags[0], ':p:h')
-  let needles = s:Needles(a:names)
+  let needles = s:FileNeedles(a:names)
+  let found = []
+  for n in a:names + needles
+    for t in taglist('^' . escape(n, '\.^$*~[]') . '$')
+      if filereadable(t.filename)
+        call add(found, s:FullPath(t.filename))
+      endif
+    endfor
+  endfor
   if executable('grep')
     let cmd = 'grep -rlaF --include=*.asm --include=*.inc --include=*.ASM --include=*.INC --exclude-dir=.* '
           \ . join(map(copy(needles), {_, n -> '-e ' . shellescape(n)})) . ' -- ' . shellescape(dir)
-    return map(systemlist(cmd), {_, p -> s:FullPath(p)})
+    return uniq(sort(found + map(systemlist(cmd), {_, p -> s:FullPath(p)})))
   endif
-  let found = []
   for path in globpath(dir, '**/*.asm', 0, 1) + globpath(dir, '**/*.inc', 0, 1)
     let text = join(s:TextOf(path), "\n")
     if path !~# '/\.' && !empty(filter(copy(needles), {_, n -> stridx(text, n) >= 0}))
       call add(found, s:FullPath(path))
     endif
   endfor
-  return found
+  return uniq(sort(found))
 endfunction
 
 " The lines (from 1) of lines, the text of the file at path, where a name
@@ -380,7 +413,7 @@ endfunction
 function! s:WrittenLines(path, lines, wanted) abort
   let made = s:MadeLabels(a:path, a:lines)
   let first = s:FirstScope(a:path)
-  let needle = '\V' . join(map(s:Needles(keys(a:wanted)), {_, n -> escape(n, '\')}), '\|')
+  let needle = '\V' . join(map(s:LineNeedles(keys(a:wanted)), {_, n -> escape(n, '\')}), '\|')
   let r = s:Reader()
   let [found, global_seen, lnum] = [[], 0, 0]
   for text in a:lines
