@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # quillmark-lsp in a real client, over the editors' workspace at the shared
 # definition and reference cases: Neovim's own client (vim.lsp, headless:
-# lsp/nvim_lsp.lua, with the hover), or Emacs's eglot (Debian's elpa-eglot,
-# under ERT: emacs/eglot-tests.el, M-. and M-? pressed).
+# lsp/nvim_lsp.lua, with the hover), Vim's ALE (Debian's vim-ale:
+# lsp/ale.vim), or Emacs's eglot or lsp-mode (Debian's elpa-eglot and
+# elpa-lsp-mode, under ERT: emacs/eglot-tests.el and emacs/lspmode-tests.el,
+# M-. and M-? pressed).
 #
-#   lsp_client_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR nvim|emacs
+#   lsp_client_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR nvim|ale|emacs|lsp-mode
 set -euo pipefail
 qm=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 server=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -17,6 +19,14 @@ emacs)
     command -v emacs >/dev/null || { echo "SKIP: Emacs is not installed (scripts/deps.sh installs emacs-nox where apt-get can)"; exit 77; }
     ls -d /usr/share/emacs/site-lisp/elpa/eglot-* >/dev/null 2>&1 ||
         { echo "SKIP: eglot is not installed (scripts/deps.sh installs elpa-eglot where apt-get can)"; exit 77; } ;;
+ale)
+    command -v vim >/dev/null || { echo "SKIP: vim is not installed (scripts/deps.sh installs it where apt-get can)"; exit 77; }
+    [ -f /usr/share/vim-ale/plugin/ale.vim ] ||
+        { echo "SKIP: ALE is not installed (scripts/deps.sh installs vim-ale where apt-get can)"; exit 77; } ;;
+lsp-mode)
+    command -v emacs >/dev/null || { echo "SKIP: Emacs is not installed (scripts/deps.sh installs emacs-nox where apt-get can)"; exit 77; }
+    ls -d /usr/share/emacs/site-lisp/elpa/lsp-mode-* >/dev/null 2>&1 ||
+        { echo "SKIP: lsp-mode is not installed (scripts/deps.sh installs elpa-lsp-mode where apt-get can)"; exit 77; } ;;
 esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,18 +35,26 @@ source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$work" .
 cd "$work"
 export QUILLMARK_WORK=$work QUILLMARK_LSP=$server HOME=$work
-if [ "$client" = emacs ]; then
+case $client in
+emacs)
     QUILLMARK_CASES=$here timeout 300 emacs -Q --batch -l "$here/emacs/eglot-tests.el" -f ert-run-tests-batch-and-exit
-    exit
-fi
-CASES_DIR=$here RESULTS=$work/results timeout 300 nvim --headless -u NONE -i NONE -n \
-    -c "luafile $here/lsp/nvim_lsp.lua" </dev/null || true
+    exit ;;
+lsp-mode)
+    QUILLMARK_CASES=$here timeout 300 emacs -Q --batch -l "$here/emacs/lspmode-tests.el" -f ert-run-tests-batch-and-exit
+    exit ;;
+ale)
+    CASES_DIR=$here RESULTS=$work/results ALE_DIR=/usr/share/vim-ale timeout 300 vim -Nu NONE -i NONE -n -es \
+        -S "$here/lsp/ale.vim" </dev/null || true ;;
+nvim)
+    CASES_DIR=$here RESULTS=$work/results timeout 300 nvim --headless -u NONE -i NONE -n \
+        -c "luafile $here/lsp/nvim_lsp.lua" </dev/null || true ;;
+esac
 if [ ! -s "$work/results" ]; then
-    echo "FAIL: nvim wrote no results"
+    echo "FAIL: $client wrote no results"
     exit 1
 fi
 cat "$work/results"
 if grep -q '^FAIL' "$work/results"; then
     exit 1
 fi
-echo "PASS: Neovim's LSP client, $(grep -c '^ok' "$work/results") checks"
+echo "PASS: $client as a client of quillmark-lsp, $(grep -c '^ok' "$work/results") checks"

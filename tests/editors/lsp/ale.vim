@@ -1,0 +1,86 @@
+" Vim's ALE (Debian's vim-ale) as a client of quillmark-lsp: at each case
+" of definition_cases.tsv, :ALEGoToDefinition must land on the place (or
+" stay where it is when there is none); at each of uses_cases.tsv,
+" :ALEFindReferences -quickfix must fill the quickfix list with the places.
+" Writes "ok WHAT" or "FAIL WHAT: why" lines to $RESULTS.
+set nocompatible
+let &runtimepath = $ALE_DIR . ',' . &runtimepath
+filetype plugin on
+autocmd BufRead,BufNewFile *.inc set filetype=asm
+let g:ale_linters_explicit = 1
+let g:ale_lint_on_enter = 0
+let g:ale_lint_on_text_changed = 'never'
+runtime plugin/ale.vim
+call ale#linter#Define('asm', {
+      \ 'name': 'quillmark',
+      \ 'lsp': 'stdio',
+      \ 'executable': $QUILLMARK_LSP,
+      \ 'command': '%e',
+      \ 'project_root': $QUILLMARK_WORK,
+      \ })
+let g:ale_linters = {'asm': ['quillmark']}
+
+let s:results = []
+function! s:Check(what, ok, why) abort
+  call add(s:results, (a:ok ? 'ok ' : 'FAIL ') . a:what . (a:ok ? '' : ': ' . a:why))
+endfunction
+
+function! s:Rows(name) abort
+  return map(filter(readfile($CASES_DIR . '/' . a:name), {_, l -> l !~# '^#' && l !=# ''}),
+        \ {_, l -> split(l, "\t", 1)})
+endfunction
+
+" Opens file with the cursor on the first character of text in line.
+function! s:Place(file, lnum, text) abort
+  execute 'silent edit ' . fnameescape(a:file)
+  let col = stridx(getline(a:lnum), a:text)
+  if col < 0
+    throw 'no "' . a:text . '" in ' . a:file . ':' . a:lnum
+  endif
+  call cursor(a:lnum, col + 1)
+endfunction
+
+function! s:Where() abort
+  return fnamemodify(bufname('%'), ':.') . ':' . line('.')
+endfunction
+
+" Waits up to three seconds for cond (an expression) to hold.
+function! s:Wait(cond) abort
+  for i in range(150)
+    if eval(a:cond)
+      return
+    endif
+    sleep 20m
+  endfor
+endfunction
+
+cd $QUILLMARK_WORK
+for [s:what, s:file, s:lnum, s:text, s:want] in s:Rows('definition_cases.tsv')
+  call s:Place(s:file, str2nr(s:lnum), s:text)
+  let s:from = s:Where()
+  ALEGoToDefinition
+  if s:want ==# '' || s:want =~# ' '
+    " No place, or several (ALE asks which): the cursor stays.
+    sleep 300m
+    call s:Check('definition: ' . s:what, s:Where() ==# s:from, 'moved to ' . s:Where())
+  else
+    call s:Wait('s:Where() !=# s:from')
+    call s:Check('definition: ' . s:what, s:Where() ==# s:want, 'reached ' . s:Where())
+  endif
+endfor
+
+for [s:what, s:file, s:lnum, s:text, s:want] in s:Rows('uses_cases.tsv')
+  call s:Place(s:file, str2nr(s:lnum), s:text)
+  call setqflist([], 'f')
+  ALEFindReferences -quickfix
+  if s:want ==# ''
+    sleep 300m
+  else
+    call s:Wait('!empty(getqflist())')
+  endif
+  let s:got = join(map(getqflist(), {_, e -> fnamemodify(bufname(e.bufnr), ':.') . ':' . e.lnum}))
+  call s:Check('references: ' . s:what, s:got ==# s:want, 'listed "' . s:got . '"')
+endfor
+
+call writefile(s:results, $RESULTS)
+qa!
