@@ -513,7 +513,9 @@ it has one."
         (found nil))
     (with-temp-buffer
       (cond (buffer (insert-buffer-substring buffer))
-            ((file-readable-p file)
+            ;; A file over 64 MiB is no source: it is skipped.
+            ((and (file-readable-p file)
+                  (<= (or (file-attribute-size (file-attributes file)) 0) (* 64 1024 1024)))
              (let ((coding-system-for-read 'utf-8-unix)) (insert-file-contents file))))
       (let ((made (quillmark--made-labels tags file))
             (first (quillmark--first-scope tags file))
