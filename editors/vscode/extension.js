@@ -58,6 +58,23 @@ function searchPattern(address) {
 }
 
 /**
+ * Adds a Scope.x name to the names of its local part .x.
+ * @param {Map<string, string[]>} locals
+ * @param {string} name
+ */
+function addByLocalPart(locals, name) {
+    const dot = name.lastIndexOf('.');
+    if (dot < 0 || dot === name.length - 1)
+        return;
+    const local = name.slice(dot);
+    const same = locals.get(local);
+    if (same)
+        same.push(name);
+    else
+        locals.set(local, [name]);
+}
+
+/**
  * Reads the text of a tags file: LF or CR LF line ends, quillmark's lines
  * and other generators' (with line numbers or search patterns).
  * @param {string} text
@@ -106,15 +123,7 @@ function parseTags(text) {
                 let defs = names.get(name);
                 if (!defs) {
                     names.set(name, (defs = []));
-                    const dot = name.lastIndexOf('.');
-                    if (dot >= 0 && dot < name.length - 1) {
-                        const local = name.slice(dot);
-                        const scoped = locals.get(local);
-                        if (scoped)
-                            scoped.push(name);
-                        else
-                            locals.set(local, [name]);
-                    }
+                    addByLocalPart(locals, name);
                 }
                 defs.push(def);
                 lines++;
@@ -768,17 +777,8 @@ function namesOf(file, tags, base) {
         else if (list[list.length - 1] !== line)
             list.push(line);
     });
-    for (const name of names.keys()) {
-        const dot = name.indexOf('.');
-        if (dot > 0) {
-            const local = name.slice(dot);
-            const same = locals.get(local);
-            if (same)
-                same.push(name);
-            else
-                locals.set(local, [name]);
-        }
-    }
+    for (const name of names.keys())
+        addByLocalPart(locals, name);
     file.names = names;
     file.locals = locals;
     return names;

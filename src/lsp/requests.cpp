@@ -175,6 +175,14 @@ std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses)
     return found;
 }
 
+// The names that a reference at stands for in folder, its uses file's
+// names among them: those whose places Find References lists.
+std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPosition &at)
+{
+    static const TagIndex kNoUses;
+    return ResolveName(folder.tags.index, folder.uses.present ? &folder.uses.index : &kNoUses, at.name, at.scope);
+}
+
 // A place in a file, its line from 1.
 using Place = std::pair<std::string, int32_t>;
 
@@ -190,12 +198,10 @@ std::set<Place> ReferencePlaces(const NameAtPosition &at, bool withDeclarations,
         places.insert({f.index->files[f.def->file], LineOf(f)});
     for (const Found &f : Definitions(at))
         definitions.insert({f.index->files[f.def->file], LineOf(f)});
-    static const TagIndex kNoUses;
     for (Folder *folder : at.folders) {
         RefreshSources(folder, log);
-        const TagIndex *uses = folder->uses.present ? &folder->uses.index : &kNoUses;
         std::vector<SourcePlace> written;
-        AddSourcePlaces(*folder, ResolveName(folder->tags.index, uses, at.name, at.scope), &written);
+        AddSourcePlaces(*folder, ReferenceNames(*folder, at), &written);
         for (const SourcePlace &p : written) {
             Place place{*p.path, static_cast<int32_t>(p.line) + 1};
             if (withDeclarations || !definitions.count(place))
@@ -375,12 +381,10 @@ Reply DocumentHighlights(const Json &params, LogFunction log)
     if (!FindName(params, &at, log, true))
         return r;
     const Document &doc = *at.source.doc;
-    static const TagIndex kNoUses;
     std::set<std::string> names;
     std::vector<const TagIndex *> indexes;
     for (Folder *folder : at.folders) {
-        const TagIndex *uses = folder->uses.present ? &folder->uses.index : &kNoUses;
-        for (std::string &name : ResolveName(folder->tags.index, uses, at.name, at.scope))
+        for (std::string &name : ReferenceNames(*folder, at))
             names.insert(std::move(name));
         indexes.push_back(&folder->tags.index);
     }

@@ -30,24 +30,6 @@
     (save-excursion (apply #'eglot--connect (eglot--guess-contact))))
   (should (eglot-managed-p)))
 
-(defun eglot-test-listed ()
-  "Return the places that the *xref* buffer lists, sorted.
-The buffer is left for the next list: a timer of xref's may still
-look at it."
-  (let ((list (get-buffer "*xref*"))
-        places)
-    (when list
-      (with-current-buffer list
-        (goto-char (point-min))
-        (while (not (eobp))
-          (let ((item (get-text-property (point) 'xref-item)))
-            (when item
-              (push (test-support-xref-where item) places)))
-          (forward-line 1))
-        (let ((inhibit-read-only t))
-          (erase-buffer))))
-    (sort (delete-dups places) #'string<)))
-
 (ert-deftest eglot-test-definitions ()
   "M-. reaches each definition of the shared cases, or says none."
   (dolist (row (test-support-rows "definition_cases.tsv"))
@@ -75,7 +57,7 @@ look at it."
             (let ((this-command 'xref-find-references))
               (should-error (test-support-press "M-?") :type 'user-error))
           (save-current-buffer (save-window-excursion (test-support-press "M-?")))
-          (should (equal (list what (eglot-test-listed)) (list what expected))))))))
+          (should (equal (list what (test-support-listed)) (list what expected))))))))
 
 (provide 'eglot-tests)
 ;;; eglot-tests.el ends here

@@ -58,22 +58,6 @@ lsp-mode asks for a symbol at point before it sends the request."
         (accept-process-output nil 0.05))))
   (should (bound-and-true-p lsp-mode)))
 
-(defun lspmode-test-listed ()
-  "Return the places that the *xref* buffer lists, sorted."
-  (let ((list (get-buffer "*xref*"))
-        places)
-    (when list
-      (with-current-buffer list
-        (goto-char (point-min))
-        (while (not (eobp))
-          (let ((item (get-text-property (point) 'xref-item)))
-            (when item
-              (push (test-support-xref-where item) places)))
-          (forward-line 1))
-        (let ((inhibit-read-only t))
-          (erase-buffer))))
-    (sort (delete-dups places) #'string<)))
-
 (ert-deftest lspmode-test-definitions ()
   "M-. reaches each definition of the shared cases, or stays."
   (dolist (row (test-support-rows "definition_cases.tsv"))
@@ -98,9 +82,9 @@ lsp-mode asks for a symbol at point before it sends the request."
         (if (null expected)
             (should-not (ignore-errors
                           (save-current-buffer (save-window-excursion (test-support-press "M-?")))
-                          (lspmode-test-listed)))
+                          (test-support-listed)))
           (save-current-buffer (save-window-excursion (test-support-press "M-?")))
-          (should (equal (list what (lspmode-test-listed)) (list what expected))))))))
+          (should (equal (list what (test-support-listed)) (list what expected))))))))
 
 (provide 'lspmode-tests)
 ;;; lspmode-tests.el ends here

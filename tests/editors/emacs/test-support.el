@@ -2,7 +2,7 @@
 
 ;;; Commentary:
 
-;; Loaded by quillmark-tests.el and eglot-tests.el, which run with
+;; Loaded by quillmark-tests.el, eglot-tests.el and lspmode-tests.el, which run with
 ;; QUILLMARK_WORK (the work folder: sources, tags and uses files) and
 ;; QUILLMARK_CASES (the folder of the shared cases files).
 
@@ -46,6 +46,24 @@
 (defun test-support-press (keys)
   "Press KEYS, given as `kbd' reads them, as the command loop runs them."
   (execute-kbd-macro (kbd keys)))
+
+(defun test-support-listed ()
+  "Return the places that the *xref* buffer lists, sorted.
+The buffer is left for the next list: a timer of xref's may still
+look at it."
+  (let ((list (get-buffer "*xref*"))
+        places)
+    (when list
+      (with-current-buffer list
+        (goto-char (point-min))
+        (while (not (eobp))
+          (let ((item (get-text-property (point) 'xref-item)))
+            (when item
+              (push (test-support-xref-where item) places)))
+          (forward-line 1))
+        (let ((inhibit-read-only t))
+          (erase-buffer))))
+    (sort (delete-dups places) #'string<)))
 
 (provide 'test-support)
 ;;; test-support.el ends here
