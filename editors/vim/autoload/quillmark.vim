@@ -88,8 +88,9 @@ endfunction
 let s:labels_cache = {}
 
 " The tags files' lines of the labels (kind f or v) of the file at path,
-" each split into its fields. Each tags file is read once, again when it
-" changes, its labels then kept by the file name it gives them.
+" each split into its fields, read again when a tags file changes: picked
+" by grep where there is one (a large tags file is read much faster so),
+" else from all its labels, read once and kept by file.
 function! s:FileLabels(path) abort
   let found = []
   for tags in tagfiles()
@@ -98,13 +99,24 @@ function! s:FileLabels(path) abort
     let stamp = [getftime(full), getfsize(full)]
     let known = get(s:labels_cache, full, {})
     if get(known, 'stamp', []) != stamp
-      let known = {'stamp': stamp, 'files': {}}
-      for line in filter(readfile(full), {_, l -> l =~# '^[^\t]\+\t[^\t]\+\t\d\+;"\t[fv]\%(\t\|$\)'})
-        let fields = split(line, "\t")
-        let name = fields[1] =~# '^/' ? fields[1] : dir . fields[1]
-        let known.files[name] = add(get(known.files, name, []), fields)
-      endfor
+      let known = {'stamp': stamp, 'files': {}, 'all': 0}
       let s:labels_cache[full] = known
+    endif
+    if !has_key(known.files, a:path) && !known.all
+      if executable('grep')
+        let names = [a:path] + (stridx(a:path, dir) == 0 ? [a:path[len(dir):]] : [])
+        let lines = systemlist('grep -F ' . join(map(names, {_, n -> '-e ' . shellescape("\t" . n . "\t")}))
+              \ . ' -- ' . shellescape(full))
+        let known.files[a:path] = map(filter(lines, {_, l -> l =~# '^[^\t]\+\t[^\t]\+\t\d\+;"\t[fv]\%(\t\|$\)'}),
+              \ {_, l -> split(l, "\t")})
+      else
+        let known.all = 1
+        for line in filter(readfile(full), {_, l -> l =~# '^[^\t]\+\t[^\t]\+\t\d\+;"\t[fv]\%(\t\|$\)'})
+          let fields = split(line, "\t")
+          let name = fields[1] =~# '^/' ? fields[1] : dir . fields[1]
+          let known.files[name] = add(get(known.files, name, []), fields)
+        endfor
+      endif
     endif
     call extend(found, get(known.files, a:path, []))
   endfor
