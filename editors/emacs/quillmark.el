@@ -89,7 +89,7 @@ Maps a tags file's full name to a `quillmark--tags'.")
   (names nil :documentation "Maps a name to its definitions, in file order.")
   (locals nil :documentation "Maps \".local\" to the names Scope.local.")
   (labels nil :documentation "Maps a full file name to its global labels, each (LINE . NAME).")
-  (scopes nil :documentation "Maps a full file name to the scopes of its local labels.")
+  (scopes nil :documentation "Maps a full file name to the one scope of its local labels, or `many'.")
   (files nil :documentation "The full names of the files that the tags name."))
 
 (cl-defstruct (quillmark--def (:constructor quillmark--make-def))
@@ -188,14 +188,20 @@ number, the address is a pattern, and the match ends at its delimiter.")
               (unless known
                 (when (string-match "\\.[^.]+\\'" name)
                   (push name (gethash (match-string 0 name) locals))))
-              ;; A global label in a section (kind f or v), for the
-              ;; scopes that macro calls open.
-              (when (and line (not (string-match-p "\\." name)) (looking-at ";\"\t[fv]"))
-                (push (cons (string-to-number line) name)
-                      (gethash (quillmark--def-file def) labels)))
-              (when (string-match "\\`\\([^.]+\\)\\." name)
-                (cl-pushnew (match-string 1 name) (gethash (quillmark--def-file def) scopes)
-                            :test #'equal))
+              (let ((dot (string-match-p "\\." name))
+                    (file (quillmark--def-file def)))
+                (cond ((null dot)
+                       ;; A global label in a section (kind f or v), for
+                       ;; the scopes that macro calls open.
+                       (when (and line (looking-at ";\"\t[fv]"))
+                         (push (cons (quillmark--def-line def) name) (gethash file labels))))
+                      ((> dot 0)
+                       ;; The one scope of the file's local labels, or many.
+                       (let ((known (gethash file scopes 'none)))
+                         (cond ((eq known 'none) (puthash file (substring name 0 dot) scopes))
+                               ((and (stringp known)
+                                     (not (eq t (compare-strings known nil nil name 0 dot))))
+                                (puthash file 'many scopes)))))))
               (puthash name (cons def known) names))))
         (forward-line 1)))
     (maphash (lambda (name defs) (puthash name (nreverse defs) names)) names)
@@ -500,8 +506,8 @@ A local reference .name is Scope.name, else every other Scope.name."
 (defun quillmark--first-scope (tags file)
   "Return the scope of FILE's local labels above its first global label.
 That is the one scope that TAGS give all of FILE's local labels, or nil."
-  (let ((scopes (gethash file (quillmark--tags-scopes tags))))
-    (and (= (length scopes) 1) (car scopes))))
+  (let ((scope (gethash file (quillmark--tags-scopes tags))))
+    (and (stringp scope) scope)))
 
 (defun quillmark--written-lines (tags file wanted)
   "Return the lines (from 1) of FILE where a name of WANTED is written.
