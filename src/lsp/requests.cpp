@@ -1,8 +1,8 @@
 #include "lsp/requests.h"
 
 #include <algorithm>
-#include <set>
 #include <cstdio>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
