@@ -234,9 +234,14 @@ The file is read again only when it has changed on disk."
 
 (defvar quillmark--uses-cache (make-hash-table :test #'equal)
   "The uses files read so far.
-Maps a uses file's full name to a cons of its stamp and its uses: a hash
-table from a name to its uses, each a cons of a full file name and a
-line, in file order.")
+Maps a uses file's full name to a cons of its stamp and its uses, a
+`quillmark--uses-text'.")
+
+(cl-defstruct (quillmark--uses-text (:constructor quillmark--make-uses-text))
+  "A uses file, kept as its text: its lines are sorted by name, so that
+the uses of a name are found by a binary search, and a large file costs
+no more than reading it."
+  buffer dir (paths (make-hash-table :test #'equal)))
 
 (defun quillmark--uses-file ()
   "Return the file of the places where names are used, or nil if none.
@@ -247,39 +252,70 @@ That is the uses file for the current buffer."
       (and tags (expand-file-name "uses" (file-name-directory tags))))))
 
 (defun quillmark--read-uses (file)
-  "Read FILE, written by quillmark -u, into a table from names to places."
-  (let ((uses (make-hash-table :test #'equal :size 4096))
-        (paths (make-hash-table :test #'equal))
-        (dir (file-name-directory file))
-        (gc-cons-threshold (max gc-cons-threshold (* 64 1024 1024))))
-    (with-temp-buffer
-      (let ((coding-system-for-read 'utf-8-unix))
-        (insert-file-contents file))
-      (goto-char (point-min))
-      (while (re-search-forward "^\\([^\t\n]+\\)\t\\([^\t\n]+\\)\t\\([0-9]+\\)" nil t)
-        (let ((name (match-string-no-properties 1))
-              (path (match-string-no-properties 2)))
-          (push (cons (or (gethash path paths)
-                          (puthash path (expand-file-name path dir) paths))
-                      (string-to-number (match-string-no-properties 3)))
-                (gethash name uses)))
-        (forward-line 1)))
-    (maphash (lambda (name list) (puthash name (nreverse list) uses)) uses)
-    uses))
+  "Read FILE, written by quillmark -u, into a `quillmark--uses-text'."
+  (let ((buffer (get-buffer-create (concat " *quillmark uses " file "*"))))
+    (with-current-buffer buffer
+      (let ((inhibit-read-only t)
+            (coding-system-for-read 'utf-8-unix))
+        (erase-buffer)
+        (insert-file-contents file)))
+    (quillmark--make-uses-text :buffer buffer :dir (file-name-directory file))))
 
 (defun quillmark--uses ()
-  "Return the table of places where names are used, for the buffer.
-It maps a name to its uses, from the current buffer's uses file; it
-is empty when there is no uses file.  The file is read
-again only when it has changed on disk."
+  "Return the places recorded for the current buffer, or nil.
+They come from its uses file, read again only when it has changed on
+disk; without one there are none."
   (let* ((file (quillmark--uses-file))
          (stamp (and file (quillmark--stamp file)))
          (known (and stamp (gethash file quillmark--uses-cache))))
-    (cond ((not stamp) (make-hash-table :test #'equal))
-          ((equal (car known) stamp) (cdr known))
+    (cond ((not stamp) nil)
+          ((and (equal (car known) stamp) (buffer-live-p (quillmark--uses-text-buffer (cdr known))))
+           (cdr known))
           (t (let ((uses (quillmark--read-uses file)))
                (puthash file (cons stamp uses) quillmark--uses-cache)
                uses)))))
+
+(defun quillmark--uses-of (from name)
+  "Return the places of NAME recorded in the file read into FROM.
+Each is a cons of a full file name and a line, in the file's order."
+  (when from
+    (with-current-buffer (quillmark--uses-text-buffer from)
+      (let ((key (concat name "\t"))
+            (lo (point-min))
+            (hi (point-max))
+            found)
+        ;; The first line that sorts at or after NAME and a tab.
+        (while (< lo hi)
+          (goto-char (+ lo (/ (- hi lo) 2)))
+          (let ((start (line-beginning-position)))
+            (if (string< (buffer-substring-no-properties start (line-end-position)) key)
+                (setq lo (min hi (1+ (line-end-position))))
+              (setq hi start))))
+        (goto-char lo)
+        (while (and (not (eobp))
+                    (looking-at (concat (regexp-quote key) "\\([^\t\n]+\\)\t\\([0-9]+\\)")))
+          (let ((path (match-string-no-properties 1)))
+            (push (cons (or (gethash path (quillmark--uses-text-paths from))
+                            (puthash path (expand-file-name path (quillmark--uses-text-dir from))
+                                     (quillmark--uses-text-paths from)))
+                        (string-to-number (match-string-no-properties 2)))
+                  found))
+          (forward-line 1))
+        (nreverse found)))))
+
+(defun quillmark--uses-locals (from local)
+  "Return each name Scope.LOCAL recorded in the file read into FROM.
+LOCAL is a local part, .x."
+  (when from
+    (with-current-buffer (quillmark--uses-text-buffer from)
+      (goto-char (point-min))
+      (let ((re (concat "^\\([^\t\n.]+" (regexp-quote local) "\\)\t"))
+            found)
+        (while (re-search-forward re nil t)
+          (let ((name (match-string-no-properties 1)))
+            (unless (equal name (car found))
+              (push name found))))
+        (nreverse found)))))
 
 ;;; Locations
 
@@ -466,7 +502,7 @@ property."
 (defun quillmark--resolve (identifier tags &optional places)
   "Return the names that IDENTIFIER stands for, in TAGS (and PLACES).
 A name stands for itself.  A local reference .name is Scope.name when
-TAGS (or PLACES, a table of uses) knows it, else every other
+TAGS (or PLACES, a `quillmark--uses-text') knows it, else every other
 Scope.name of TAGS (and PLACES)."
   (let ((name (substring-no-properties identifier)))
     (if (not (string-match-p quillmark--local-re name))
@@ -476,16 +512,12 @@ Scope.name of TAGS (and PLACES)."
                         (quillmark--scope-at (point) tags)))
              (scoped (and scope (concat scope name))))
         (if (and scoped (or (gethash scoped (quillmark--tags-names tags))
-                            (and places (gethash scoped places))))
+                            (quillmark--uses-of places scoped)))
             (list scoped)
           (let ((others (copy-sequence (gethash name (quillmark--tags-locals tags)))))
-            (when places
-              (maphash (lambda (other _)
-                         (when (and (string-suffix-p name other)
-                                    (not (member other others))
-                                    (= (cl-count ?. other) 1))
-                           (push other others)))
-                       places))
+            (dolist (other (quillmark--uses-locals places name))
+              (unless (member other others)
+                (push other others)))
             others))))))
 
 (cl-defmethod xref-backend-definitions ((_backend (eql quillmark)) identifier)
@@ -608,7 +640,7 @@ and then line."
       (dolist (def (gethash name (quillmark--tags-names tags)))
         (when (quillmark--def-line def)
           (puthash (quillmark--place-key (quillmark--def-file def) (quillmark--def-line def)) t definitions)))
-      (dolist (use (gethash name uses))
+      (dolist (use (quillmark--uses-of uses name))
         (puthash (quillmark--place-key (car use) (cdr use)) use places)))
     (when names
       (dolist (file (delete-dups (append (quillmark--source-files tags (delete-dups needles))
