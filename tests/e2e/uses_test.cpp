@@ -499,28 +499,28 @@ TEST_F(UsesFailures, AnObjectAsAnOutput)
 // as the tags file is written there: not the folder that holds lnk.
 TEST_F(UsesFailures, ALinkBeforeDotDotIsFollowed)
 {
-    for (const char *folder : {"work", "elsewhere", "elsewhere/sub"})
+    for (const char *folder : {"here", "elsewhere", "elsewhere/sub"})
         ASSERT_EQ(mkdir(Path(folder).c_str(), 0755), 0);
-    ASSERT_EQ(symlink("../elsewhere/sub", Path("work/lnk").c_str()), 0);
-    Put("work/a.o", SmallObject());
+    ASSERT_EQ(symlink("../elsewhere/sub", Path("here/lnk").c_str()), 0);
+    Put("here/a.o", SmallObject());
     Put("elsewhere/b.o", SmallObject("b.asm"));
-    testenv::RunOptions inWork;
-    inWork.cwd = Path("work");
-    auto r = Run({"-f", "tags", "-u", "lnk/../tags", "a.o"}, inWork);
+    testenv::RunOptions inHere;
+    inHere.cwd = Path("here");
+    auto r = Run({"-f", "tags", "-u", "lnk/../tags", "a.o"}, inHere);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Get("work/tags"), SmallObjectTags());
+    EXPECT_EQ(Get("here/tags"), SmallObjectTags());
     EXPECT_TRUE(Has("elsewhere/tags"));
     EXPECT_FALSE(Has("elsewhere/sub/tags"));
-    r = Run({"-f", "lnk/../a.o", "a.o"}, inWork);
+    r = Run({"-f", "lnk/../a.o", "a.o"}, inHere);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Get("work/a.o"), SmallObject());
+    EXPECT_EQ(Get("here/a.o"), SmallObject());
     EXPECT_EQ(Get("elsewhere/a.o"), SmallObjectTags());
     // Through the link the other way round, the object is found.
-    r = Run({"-f", "lnk/../b.o", "../elsewhere/b.o"}, inWork);
+    r = Run({"-f", "lnk/../b.o", "../elsewhere/b.o"}, inHere);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The tags file is one of the object files\n");
     EXPECT_EQ(Get("elsewhere/b.o"), SmallObject("b.asm"));
-    r = Run({"-f", "lnk/../../work/lnk/../t", "-u", "../elsewhere/t", "a.o"}, inWork);
+    r = Run({"-f", "lnk/../../here/lnk/../t", "-u", "../elsewhere/t", "a.o"}, inHere);
     EXPECT_EQ(r.err, "The uses file and the tags file are the same file\n");
 }
 
