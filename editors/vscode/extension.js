@@ -873,7 +873,8 @@ function sharedLocalPart(names) {
  * @param {vscode.TextDocument} document
  * @param {vscode.Position} position
  * @param {boolean} withDeclarations
- * @returns {Promise<{ found: NonNullable<Awaited<ReturnType<typeof definitionsAt>>>, places: vscode.Location[] } | undefined>}
+ * @returns {Promise<{ found: NonNullable<Awaited<ReturnType<typeof definitionsAt>>>, places: vscode.Location[],
+ *   defs: vscode.Location[], uses: vscode.Location[] } | undefined>}
  */
 async function referencePlaces(document, position, withDeclarations) {
     const found = await definitionsAt(document, position, true);
@@ -882,7 +883,8 @@ async function referencePlaces(document, position, withDeclarations) {
     /** @type {Map<string, vscode.Location>} */
     const places = new Map();
     const keyOf = (/** @type {vscode.Uri} */ uri, /** @type {number} */ line) => `${uri.toString()}\n${line}`;
-    for (const place of await locations(found.uses || []))
+    const uses = await locations(found.uses || []);
+    for (const place of uses)
         places.set(keyOf(place.uri, place.range.start.line), place);
     const defs = await locations(found.defs);
     const defKeys = new Set(defs.map(d => keyOf(d.uri, d.range.start.line)));
@@ -900,7 +902,7 @@ async function referencePlaces(document, position, withDeclarations) {
         const ua = a.uri.toString(), ub = b.uri.toString();
         return ua < ub ? -1 : ua > ub ? 1 : a.range.start.line - b.range.start.line;
     });
-    return { found, places: sorted };
+    return { found, places: sorted, defs, uses };
 }
 
 /** @type {vscode.ReferenceProvider} */
@@ -975,11 +977,10 @@ const hoverProvider = {
             return undefined;
         const found = refs.found;
         const shown = found.defs.slice(0, MAX_HOVER);
-        const places = await locations(shown);
+        const places = refs.defs;
         // A name that a patch used before its definition: the assembler
         // recorded that first use as its place, and the tag points there.
-        const usePlaces = await locations(found.uses || []);
-        const firstUses = new Set(usePlaces.map((p, i) => `${(found.uses || [])[i].name}\n${p.uri.toString()}\n${p.range.start.line}`));
+        const firstUses = new Set(refs.uses.map((p, i) => `${(found.uses || [])[i].name}\n${p.uri.toString()}\n${p.range.start.line}`));
         const md = new vscode.MarkdownString();
         shown.forEach(({ name, def }, i) => {
             const kind = KIND_TEXT[/** @type {keyof KIND_TEXT} */ (def.kind)] || (def.kind ? `kind ${def.kind}` : 'tag');
@@ -1156,5 +1157,5 @@ function deactivate() {
 module.exports = {
     activate, deactivate, parseTags, resolveName, scopeAt, matchNames, patternLine, searchPattern,
     // For bench/vscode.js, which times whole requests.
-    referenceProvider, highlightProvider, sourcesCache,
+    referenceProvider, sourcesCache,
 };

@@ -46,10 +46,6 @@ std::string GlobalLabelOf(std::string_view line)
     return std::string(line.substr(start, i - start));
 }
 
-namespace {
-
-}  // namespace
-
 std::string CodeOf(std::string_view line, bool *inComment)
 {
     std::string code(line);

@@ -186,18 +186,24 @@ std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPositi
 // A place in a file, its line from 1.
 using Place = std::pair<std::string, int32_t>;
 
-// Every place where the name at is used: each use that the uses files
-// record, and beside them each place in the sources where it is written
-// whole in code, which the assembler may have folded away (a jump it
-// resolved, a constant). A definition's own line only withDeclarations, or
-// where a use is recorded. Each line once, by file, then line.
-std::set<Place> ReferencePlaces(const NameAtPosition &at, bool withDeclarations, LogFunction log, bool *haveUses)
+Place PlaceOf(const Found &f)
+{
+    return {f.index->files[f.def->file], LineOf(f)};
+}
+
+// Every place where the name at is used: each of its recorded uses, and
+// beside them each place in the sources where it is written whole in
+// code, which the assembler may have folded away (a jump it resolved, a
+// constant). A line of one of its defs only withDeclarations, or where a
+// use is recorded. Each line once, by file, then line.
+std::set<Place> ReferencePlaces(const NameAtPosition &at, const std::vector<Found> &uses,
+                                const std::vector<Found> &defs, bool withDeclarations, LogFunction log)
 {
     std::set<Place> places, definitions;
-    for (const Found &f : Uses(at, haveUses))
-        places.insert({f.index->files[f.def->file], LineOf(f)});
-    for (const Found &f : Definitions(at))
-        definitions.insert({f.index->files[f.def->file], LineOf(f)});
+    for (const Found &f : uses)
+        places.insert(PlaceOf(f));
+    for (const Found &f : defs)
+        definitions.insert(PlaceOf(f));
     for (Folder *folder : at.folders) {
         RefreshSources(folder, log);
         std::vector<SourcePlace> written;
@@ -313,8 +319,8 @@ Reply References(const Json &params, LogFunction log)
     const Json *context = Member(params, "context");
     const Json *withDecl = context ? Member(*context, "includeDeclaration") : nullptr;
     bool haveUses;
-    const std::set<Place> places =
-        ReferencePlaces(at, withDecl && withDecl->is_boolean() && withDecl->get<bool>(), log, &haveUses);
+    const std::set<Place> places = ReferencePlaces(at, Uses(at, &haveUses), Definitions(at),
+                                                   withDecl && withDecl->is_boolean() && withDecl->get<bool>(), log);
     std::string list = "[";
     std::string uriPath, uri;
     for (const Place &p : places) {
@@ -342,23 +348,23 @@ Reply Hover(const Json &params, LogFunction log)
         return r;
     // A name that a patch used before its definition: the assembler
     // recorded that first use as its place, and the tag points there.
-    bool unused;
+    bool haveUses;
+    const std::vector<Found> found = Uses(at, &haveUses);
     std::set<std::pair<std::string, Place>> recorded;
-    for (const Found &f : Uses(at, &unused))
-        recorded.insert({f.index->names[f.def->name], {f.index->files[f.def->file], LineOf(f)}});
+    for (const Found &f : found)
+        recorded.insert({f.index->names[f.def->name], PlaceOf(f)});
     std::string md;
     for (size_t i = 0; i < defs.size() && i < kMaxHoverDefinitions; ++i) {
         const Found &f = defs[i];
         const std::string &name = f.index->names[f.def->name];
         md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(name) + " at " +
               CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(f)));
-        if (recorded.count({name, {f.index->files[f.def->file], LineOf(f)}}))
+        if (recorded.count({name, PlaceOf(f)}))
             md += ", where the assembler recorded it first used, before its definition";
     }
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
-    bool haveUses;
-    const size_t uses = ReferencePlaces(at, false, log, &haveUses).size();
+    const size_t uses = ReferencePlaces(at, found, defs, false, log).size();
     if (haveUses || uses > 0)
         md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
                                                                                 : std::to_string(uses) + " uses");

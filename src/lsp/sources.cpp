@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "common/ascii.h"
+#include "common/readall.h"
 #include "lsp/documents.h"
 #include "lsp/folders.h"
 #include "lsp/framing.h"
@@ -115,10 +116,7 @@ bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log)
     FILE *f = OpenForReading(path.c_str());
     if (!f)
         return false;
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        text->append(chunk, got);
+    ReadAll(f, text);
     fclose(f);
     return true;
 }

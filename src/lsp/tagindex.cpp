@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/ascii.h"
+#include "common/readall.h"
 #include "lsp/documents.h"
 #include "lsp/uri.h"
 #include "platform/platform.h"
@@ -100,11 +101,7 @@ bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch)
     // Read whole: a line may be of any length, which a line buffer would
     // cap, and the lines are split in place.
     std::string text;
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, got);
-    const bool ok = !ferror(f);
+    const bool ok = ReadAll(f, &text);
     fclose(f);
     if (!ok)
         return false;
