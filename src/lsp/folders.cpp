@@ -122,7 +122,11 @@ void SetFolders(const std::vector<std::string> &uris)
 
 void RefreshFolder(Folder *folder, LogFunction log, bool withUses)
 {
+    const int64_t mtime = folder->tags.mtime, size = folder->tags.size;
     Refresh(&folder->tags, "tags", true, log);
+    // A new tags file holds the new names.
+    if (folder->tags.mtime != mtime || folder->tags.size != size)
+        folder->renames = Renames{};
     if (withUses)
         Refresh(&folder->uses, "uses", false, log);
 }

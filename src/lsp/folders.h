@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/renames.h"
 #include "lsp/sources.h"
 #include "lsp/tagindex.h"
 
@@ -23,6 +24,7 @@ struct Folder {
     std::string identity;  // see PathIdentity
     WatchedFile tags, uses;
     Sources sources;  // for Find References, read when it first needs them
+    Renames renames;  // since its tags file was read
 };
 
 // LogFunction (sources.h) says something to the client's log

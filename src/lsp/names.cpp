@@ -46,9 +46,15 @@ std::string GlobalLabelOf(std::string_view line)
     return std::string(line.substr(start, i - start));
 }
 
-std::string CodeOf(std::string_view line, bool *inComment)
+std::string CodeOf(std::string_view line, bool *inComment, std::string *comments)
 {
     std::string code(line);
+    if (comments)
+        comments->assign(line.size(), ' ');
+    auto comment = [&](size_t from, size_t to) {
+        for (size_t k = from; comments && k < to; ++k)
+            (*comments)[k] = line[k];
+    };
     bool inString = false;
     for (size_t i = 0; i < code.size(); ++i) {
         const bool pair = i + 1 < code.size();
@@ -56,6 +62,8 @@ std::string CodeOf(std::string_view line, bool *inComment)
             if (code[i] == '*' && pair && code[i + 1] == '/') {
                 code[i + 1] = ' ';
                 *inComment = false;
+            } else {
+                comment(i, i + 1);
             }
             code[i] = ' ';
         } else if (inString) {
@@ -69,6 +77,7 @@ std::string CodeOf(std::string_view line, bool *inComment)
         } else if (code[i] == '"') {
             inString = true;
         } else if (code[i] == ';') {
+            comment(i, code.size());
             code.resize(i);
         } else if (code[i] == '/' && pair && code[i + 1] == '*') {
             code[i] = code[i + 1] = ' ';
@@ -113,10 +122,10 @@ std::string KeywordOf(std::string_view code)
 }  // namespace
 
 const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t line, const LabelLines &made,
-                                 std::string *code)
+                                 std::string *code, std::string *comments)
 {
     static const std::string kNone;
-    *code = CodeOf(text, &r->inComment);
+    *code = CodeOf(text, &r->inComment, comments);
     const std::string keyword = KeywordOf(*code);
     // A macro's body is assembled where it is called, not here; its own
     // line (MACRO name, or Name: MACRO) defines no label.

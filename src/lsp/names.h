@@ -31,8 +31,9 @@ using LabelLines = std::unordered_map<size_t, std::string>;
 
 // The code of a line: its comments blanked, from ; to the end and block
 // comments (across lines: *inComment carries one), and the insides of its
-// string literals blanked, their quotes kept.
-std::string CodeOf(std::string_view line, bool *inComment);
+// string literals blanked, their quotes kept. With comments, the text of
+// its comments there, everything else blanked.
+std::string CodeOf(std::string_view line, bool *inComment, std::string *comments = nullptr);
 
 // Reads a text one line after another, as the assembler does, for the
 // scope in force on each (see ScopeAt).
@@ -42,11 +43,11 @@ struct ScopeReader {
     bool inBody = false;  // the line last read is in a macro's body
 };
 
-// Reads line (from 0; text without its line end), its code put in *code,
-// and returns the scope in force on it: "" for none, and inside a macro's
-// body.
+// Reads line (from 0; text without its line end), its code put in *code
+// (and its comments in *comments, see CodeOf), and returns the scope in
+// force on it: "" for none, and inside a macro's body.
 const std::string &ReadScopeLine(ScopeReader *reader, std::string_view text, size_t line, const LabelLines &made,
-                                 std::string *code);
+                                 std::string *code, std::string *comments = nullptr);
 
 // The global label in force at line (from 0) of doc, as the assembler
 // reads the text: the last Name: or Name:: above or on it, outside comments

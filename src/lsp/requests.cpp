@@ -8,217 +8,12 @@
 
 #include "common/ascii.h"
 #include "lsp/documents.h"
-#include "lsp/framing.h"
+#include "lsp/lookup.h"
 #include "lsp/names.h"
 #include "lsp/sources.h"
 #include "lsp/uri.h"
-#include "platform/platform.h"
-
-bool positionsInUtf8 = false;
 
 namespace {
-
-LogFunction requestLog;
-
-bool ReadRegularFile(const std::string &path, std::string *text)
-{
-    return ReadSourceFile(path, text, requestLog);
-}
-
-// A request's document: the client's, for an open one, else the file's.
-struct Source {
-    const Document *doc = nullptr;  // none when there is no such document
-    Document loaded;                // the file's, when it is not open
-    Source() = default;
-    Source(const Source &) = delete;  // doc may point into loaded
-    Source &operator=(const Source &) = delete;
-};
-
-void LoadSource(const std::string &uri, Source *s)
-{
-    s->doc = FindDocument(uri);
-    if (s->doc)
-        return;
-    const std::string path = PathFromUri(uri);
-    if (!ReadRegularFile(path, &s->loaded.text))
-        return;
-    s->loaded.path = NormalPath(path);
-    s->loaded.lineStarts = LineStarts(s->loaded.text);
-    s->doc = &s->loaded;
-}
-
-// The texts of the files that one request's answer looks into (for search
-// patterns and source lines), each read once: the client's text of an open
-// one, else the file's. Emptied as each request begins.
-std::unordered_map<std::string, std::string> fileTexts;
-
-void BeginRequest(LogFunction log)
-{
-    fileTexts.clear();
-    requestLog = log;
-}
-
-const std::string &FileText(const std::string &path)
-{
-    auto [at, added] = fileTexts.try_emplace(path);
-    if (added) {
-        if (const Document *open = FindDocumentAt(path))
-            at->second = open->text;
-        else
-            ReadRegularFile(path, &at->second);
-    }
-    return at->second;
-}
-
-// The line and byte column of a request's position, its document loaded
-// into *source; false when its line lies outside it (a character past
-// the line's end stands for the end). Every request
-// that takes a position begins here, with none of its files read yet.
-bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
-                    LogFunction log)
-{
-    BeginRequest(log);
-    if (!ReadTextPosition(params, pos))
-        return false;
-    LoadSource(pos->uri, source);
-    if (!source->doc || pos->line >= source->doc->lineStarts.size())
-        return false;
-    *line = LineText(*source->doc, pos->line);
-    *column = ByteColumn(*line, pos->character, positionsInUtf8);
-    return true;
-}
-
-// The scope at line of doc, with the labels that the folders' tags files
-// place on its macro calls.
-std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders)
-{
-    std::vector<const TagIndex *> indexes;
-    for (const Folder *folder : folders)
-        indexes.push_back(&folder->tags.index);
-    return ScopeAt(doc, line, MadeLabels(indexes, doc));
-}
-
-// The name at a request's position, with its line and byte range, and the
-// folders whose files serve its document (refreshed once for the request).
-struct NameAtPosition {
-    Source source;
-    std::string name;
-    std::string scope;
-    uint32_t line = 0;
-    size_t start = 0, end = 0;
-    std::vector<Folder *> folders;
-};
-
-// withUses: the request needs the uses files too.
-bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses)
-{
-    TextPosition pos;
-    std::string_view line;
-    size_t column;
-    if (!LineAtPosition(params, &at->source, &pos, &line, &column, log) ||
-        !NameAt(line, column, &at->start, &at->end))
-        return false;
-    const Document *doc = at->source.doc;
-    at->name = std::string(line.substr(at->start, at->end - at->start));
-    at->line = pos.line;
-    at->folders = FoldersFor(doc->path, log, withUses);
-    if (IsLocalReference(at->name))
-        at->scope = ScopeOf(*doc, pos.line, at->folders);
-    return true;
-}
-
-Json RangeOf(const NameAtPosition &at)
-{
-    std::string_view line = LineText(*at.source.doc, at.line);
-    return LineRange(at.line, CharacterOf(line, at.start, positionsInUtf8), CharacterOf(line, at.end, positionsInUtf8));
-}
-
-// A definition (or use) of a name, in the folder whose file holds it.
-struct Found {
-    const TagIndex *index;
-    const TagDef *def;
-};
-
-int32_t LineOf(const Found &f)
-{
-    return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(f.index->files[f.def->file]));
-}
-
-std::vector<Found> Definitions(const NameAtPosition &at)
-{
-    std::vector<Found> found;
-    for (Folder *folder : at.folders) {
-        const TagIndex &tags = folder->tags.index;
-        for (const std::string &name : ResolveName(tags, nullptr, at.name, at.scope))
-            if (const auto *defs = DefsOfName(tags, name))
-                for (uint32_t d : *defs)
-                    found.push_back({&tags, &tags.defs[d]});
-    }
-    return found;
-}
-
-// The uses of the name at, and whether any folder has a uses file.
-std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses)
-{
-    std::vector<Found> found;
-    *haveUses = false;
-    for (Folder *folder : at.folders) {
-        if (!folder->uses.present)
-            continue;
-        *haveUses = true;
-        const TagIndex &uses = folder->uses.index;
-        for (const std::string &name : ResolveName(folder->tags.index, &uses, at.name, at.scope))
-            if (const auto *defs = DefsOfName(uses, name))
-                for (uint32_t d : *defs)
-                    found.push_back({&uses, &uses.defs[d]});
-    }
-    return found;
-}
-
-// The names that a reference at stands for in folder, its uses file's
-// names among them: those whose places Find References lists.
-std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPosition &at)
-{
-    static const TagIndex kNoUses;
-    return ResolveName(folder.tags.index, folder.uses.present ? &folder.uses.index : &kNoUses, at.name, at.scope);
-}
-
-// A place in a file, its line from 1.
-using Place = std::pair<std::string, int32_t>;
-
-Place PlaceOf(const Found &f)
-{
-    return {f.index->files[f.def->file], LineOf(f)};
-}
-
-// Every place where the name at is used: each of its recorded uses, and
-// beside them each place in the sources where it is written whole in
-// code, which the assembler may have folded away (a jump it resolved, a
-// constant). A line of one of its defs only withDeclarations, or where a
-// use is recorded. Each line once, by file, then line.
-std::set<Place> ReferencePlaces(const NameAtPosition &at, const std::vector<Found> &uses,
-                                const std::vector<Found> &defs, bool withDeclarations, LogFunction log)
-{
-    std::set<Place> places, definitions;
-    for (const Found &f : uses)
-        places.insert(PlaceOf(f));
-    for (const Found &f : defs)
-        definitions.insert(PlaceOf(f));
-    for (Folder *folder : at.folders) {
-        RefreshSources(folder, log);
-        std::vector<SourcePlace> written;
-        AddSourcePlaces(*folder, ReferenceNames(*folder, at), &written);
-        for (const SourcePlace &p : written) {
-            Place place{*p.path, static_cast<int32_t>(p.line) + 1};
-            if (withDeclarations || !definitions.count(place))
-                places.insert(std::move(place));
-        }
-    }
-    if (withDeclarations)
-        places.insert(definitions.begin(), definitions.end());
-    return places;
-}
-
 // The places as a JSON list, written as text (see AppendLocation).
 std::string Locations(const std::vector<Found> &found)
 {
@@ -352,11 +147,11 @@ Reply Hover(const Json &params, LogFunction log)
     const std::vector<Found> found = Uses(at, &haveUses);
     std::set<std::pair<std::string, Place>> recorded;
     for (const Found &f : found)
-        recorded.insert({f.index->names[f.def->name], PlaceOf(f)});
+        recorded.insert({CurrentNameOf(f), PlaceOf(f)});
     std::string md;
     for (size_t i = 0; i < defs.size() && i < kMaxHoverDefinitions; ++i) {
         const Found &f = defs[i];
-        const std::string &name = f.index->names[f.def->name];
+        const std::string name = CurrentNameOf(f);
         md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(name) + " at " +
               CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(f)));
         if (recorded.count({name, PlaceOf(f)}))
@@ -388,26 +183,23 @@ Reply DocumentHighlights(const Json &params, LogFunction log)
         return r;
     const Document &doc = *at.source.doc;
     std::set<std::string> names;
-    std::vector<const TagIndex *> indexes;
-    for (Folder *folder : at.folders) {
+    for (Folder *folder : at.folders)
         for (std::string &name : ReferenceNames(*folder, at))
             names.insert(std::move(name));
-        indexes.push_back(&folder->tags.index);
-    }
     std::set<int32_t> definedHere;
     for (const Found &f : Definitions(at))
         if (f.index->files[f.def->file] == doc.path)
             definedHere.insert(LineOf(f));
-    const std::string first = at.folders.empty() ? "" : FirstScope(at.folders[0]->tags.index, doc.path);
+    const std::string first = at.folders.empty() ? "" : FirstScope(*at.folders[0], doc.path);
     // The places that Find References finds, in this document, where the
     // name is written: a write where it is defined, a read elsewhere.
-    ForEachName(doc, MadeLabels(indexes, doc), first, [&](const std::string &name, uint32_t line, size_t start, size_t end) {
-        if (!names.count(name))
+    ForEachName(doc, MadeLabelsOf(doc, at.folders), first, [&](const NameSite &site) {
+        if (!names.count(site.name))
             return;
-        const std::string_view text = LineText(doc, line);
-        r.result.push_back({{"range", LineRange(line, CharacterOf(text, start, positionsInUtf8),
-                                                CharacterOf(text, end, positionsInUtf8))},
-                            {"kind", definedHere.count(static_cast<int32_t>(line) + 1) ? 3 : 2}});
+        const std::string_view text = LineText(doc, site.line);
+        r.result.push_back({{"range", LineRange(site.line, CharacterOf(text, site.start, positionsInUtf8),
+                                                CharacterOf(text, site.end, positionsInUtf8))},
+                            {"kind", definedHere.count(static_cast<int32_t>(site.line) + 1) ? 3 : 2}});
     });
     return r;
 }
@@ -427,7 +219,7 @@ Reply WorkspaceSymbols(const Json &params, LogFunction log)
             for (uint32_t d : tags.defsOfName[id]) {
                 if (r.result.size() >= kMaxWorkspaceSymbols)
                     return r;
-                const Found f{&tags, &tags.defs[d]};
+                const Found f{&folder, &tags, &tags.defs[d]};
                 r.result.push_back({{"name", tags.names[id]},
                                     {"kind", SymbolKindOf(f.def->kind)},
                                     {"location", LocationAt(tags.fileUris[f.def->file], LineOf(f))}});
@@ -552,7 +344,7 @@ Reply Completion(const Json &params, LogFunction log)
                 r.result["isIncomplete"] = true;
                 return r;
             }
-            const Found f{&tags, &tags.defs[tags.defsOfName[*it][0]]};
+            const Found f{folder, &tags, &tags.defs[tags.defsOfName[*it][0]]};
             items.push_back({{"label", label},
                              {"kind", CompletionKindOf(f.def->kind)},
                              {"detail", std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +

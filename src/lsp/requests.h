@@ -4,10 +4,8 @@
 #pragma once
 
 #include "lsp/folders.h"
+#include "lsp/lookup.h"
 #include "lsp/protocol.h"
-
-// How positions count characters, as agreed at initialize.
-extern bool positionsInUtf8;
 
 Reply Definition(const Json &params, LogFunction log);
 Reply References(const Json &params, LogFunction log);

@@ -8,6 +8,7 @@
 #include "lsp/documents.h"
 #include "lsp/folders.h"
 #include "lsp/framing.h"
+#include "lsp/lookup.h"
 #include "lsp/uri.h"
 #include "platform/platform.h"
 
@@ -78,8 +79,7 @@ void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
         return;  // missing or unreadable: nothing written there
     }
     doc.lineStarts = LineStarts(doc.text);
-    std::vector<const TagIndex *> indexes = {&folder->tags.index};
-    file->names = IndexNames(doc, MadeLabels(indexes, doc), FirstScope(folder->tags.index, file->path));
+    file->names = IndexNames(doc, MadeLabelsOf(doc, {folder}), FirstScope(*folder, file->path));
     file->locals.clear();
     for (const auto &[name, lines] : file->names) {
         const size_t dot = name.find('.');
@@ -121,8 +121,9 @@ bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log)
     return true;
 }
 
-std::string FirstScope(const TagIndex &tags, const std::string &path)
+std::string FirstScope(const Folder &folder, const std::string &path)
 {
+    const TagIndex &tags = folder.tags.index;
     auto file = tags.fileIds.find(path);
     if (file == tags.fileIds.end())
         return "";
@@ -136,7 +137,7 @@ std::string FirstScope(const TagIndex &tags, const std::string &path)
             return "";
         scope = name.substr(0, dot);
     }
-    return scope;
+    return CurrentName(folder.renames, scope);
 }
 
 void RefreshSources(Folder *folder, LogFunction log)

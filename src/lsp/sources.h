@@ -50,5 +50,6 @@ struct SourcePlace {
 void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names, std::vector<SourcePlace> *places);
 
 // The scope of the local labels above a file's first global label: the
-// one that the tags give all the file's local labels, or "".
-std::string FirstScope(const TagIndex &tags, const std::string &path);
+// one that the folder's tags give all the file's local labels (as the
+// text now names it), or "".
+std::string FirstScope(const Folder &folder, const std::string &path);

@@ -1,47 +1,78 @@
 #include "lsp/textrefs.h"
 
-void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found)
+namespace {
+
+// Calls found(start, end) for each name in text (code, or with inComment a
+// comment's text) that stands whole: at most one dot, and not at its end.
+template <typename Found>
+void ScanNames(const std::string &text, bool inComment, const Found &found)
+{
+    for (size_t at = 0; at < text.size();) {
+        if (!IsNameChar(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && IsNameChar(text[end]))
+            ++end;
+        const size_t start = at;
+        at = end;
+        if (inComment)
+            while (end > start && text[end - 1] == '.')
+                --end;
+        // Foo. is Foo followed by something else.
+        if (end == start || text[end - 1] == '.')
+            continue;
+        size_t dots = 0;
+        for (size_t i = start; i < end; ++i)
+            dots += text[i] == '.';
+        if (dots <= 1)
+            found(start, end);
+    }
+}
+
+}  // namespace
+
+void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found,
+                 bool withComments)
 {
     ScopeReader reader;
-    std::string code;
+    std::string code, comments;
     bool globalSeen = false;
     for (size_t l = 0; l < doc.lineStarts.size(); ++l) {
-        const std::string &scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
+        const std::string &scope =
+            ReadScopeLine(&reader, LineText(doc, l), l, made, &code, withComments ? &comments : nullptr);
         globalSeen = globalSeen || !reader.scope.empty();
-        const bool inMacro = reader.inBody;
+        const bool inBody = reader.inBody;
         const std::string &localScope = globalSeen ? scope : firstScope;
         const auto line = static_cast<uint32_t>(l);
-        for (size_t at = 0; at < code.size();) {
-            if (!IsNameChar(code[at])) {
-                ++at;
-                continue;
-            }
-            size_t end = at;
-            size_t dots = 0;
-            while (end < code.size() && IsNameChar(code[end]))
-                dots += code[end++] == '.';
-            const size_t start = at;
-            at = end;
-            // At most one dot, and not the last character: Foo. is Foo
-            // followed by something else.
-            if (dots > 1 || code[end - 1] == '.')
-                continue;
-            if (code[start] != '.') {
-                found(code.substr(start, end - start), line, start, end);
-            } else if (end - start >= 2 && !localScope.empty() && !inMacro) {
-                found(localScope + code.substr(start, end - start), line, start, end);
-            }
-        }
+        std::string name;
+        auto report = [&](const std::string &text, bool inComment) {
+            ScanNames(text, inComment, [&](size_t start, size_t end) {
+                if (text[start] != '.') {
+                    name.assign(text, start, end - start);
+                } else if (end - start >= 2 && !localScope.empty() && !inBody) {
+                    name = localScope;
+                    name.append(text, start, end - start);
+                } else {
+                    return;
+                }
+                found({name, line, start, end, inComment, inBody});
+            });
+        };
+        report(code, false);
+        if (withComments)
+            report(comments, true);
     }
 }
 
 NameLines IndexNames(const Document &doc, const LabelLines &made, const std::string &firstScope)
 {
     NameLines lines;
-    ForEachName(doc, made, firstScope, [&lines](const std::string &name, uint32_t line, size_t, size_t) {
-        std::vector<uint32_t> &list = lines[name];
-        if (list.empty() || list.back() != line)
-            list.push_back(line);
+    ForEachName(doc, made, firstScope, [&lines](const NameSite &site) {
+        std::vector<uint32_t> &list = lines[site.name];
+        if (list.empty() || list.back() != site.line)
+            list.push_back(site.line);
     });
     return lines;
 }

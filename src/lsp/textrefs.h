@@ -1,6 +1,6 @@
 // The names written in a source, as Find References reads them: every
 // name written whole, in code (outside comments and string literals), a
-// local .x under the scope of its line.
+// local .x under the scope of its line; and for a rename, in comments too.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,26 @@
 #include "lsp/documents.h"
 #include "lsp/names.h"
 
-// Calls found(name, line, start, end) for each name written whole in code
-// in doc (lines from 0, byte columns [start, end)): a global name and a
-// written-out Scope.x as themselves, a local .x as Scope.x with its line's
-// scope (firstScope above the file's first global label; none inside a
-// macro's body, where it is left out). Whole: the characters on either
-// side are no name characters, a dot among them.
-using NameFound = std::function<void(const std::string &name, uint32_t line, size_t start, size_t end)>;
-void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found);
+// A name written whole in a document (line from 0, byte columns [start,
+// end)).
+struct NameSite {
+    const std::string &name;  // a local .x as Scope.x
+    uint32_t line;
+    size_t start, end;
+    bool inComment;  // else in code
+    bool inBody;     // in a macro's body
+};
+
+// Calls found for each name written whole in code in doc (withComments,
+// in its comments too): a global name and a written-out Scope.x as
+// themselves, a local .x as Scope.x with its line's scope (firstScope
+// above the file's first global label; none inside a macro's body, where
+// it is left out). Whole: the characters on either side are no name
+// characters, a dot among them. In a comment a name may end a sentence:
+// its last dots are not its own.
+using NameFound = std::function<void(const NameSite &site)>;
+void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found,
+                 bool withComments = false);
 
 // The lines of each name that ForEachName finds, each line once, in order.
 using NameLines = std::unordered_map<std::string, std::vector<uint32_t>>;

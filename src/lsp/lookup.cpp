@@ -1,0 +1,221 @@
+#include "lsp/lookup.h"
+
+#include "lsp/framing.h"
+#include "lsp/names.h"
+#include "lsp/renames.h"
+#include "lsp/sources.h"
+#include "lsp/uri.h"
+#include "platform/platform.h"
+
+bool positionsInUtf8 = false;
+
+namespace {
+
+LogFunction requestLog;
+
+bool ReadRegularFile(const std::string &path, std::string *text)
+{
+    return ReadSourceFile(path, text, requestLog);
+}
+
+}  // namespace
+
+void LoadSource(const std::string &uri, Source *s)
+{
+    s->doc = FindDocument(uri);
+    if (s->doc)
+        return;
+    const std::string path = PathFromUri(uri);
+    if (!ReadRegularFile(path, &s->loaded.text))
+        return;
+    s->loaded.path = NormalPath(path);
+    s->loaded.lineStarts = LineStarts(s->loaded.text);
+    s->doc = &s->loaded;
+}
+
+namespace {
+
+// The texts of the files that one request's answer looks into (for search
+// patterns and source lines), each read once: the client's text of an open
+// one, else the file's. Emptied as each request begins.
+std::unordered_map<std::string, std::string> fileTexts;
+
+// The name and scope at, as folder's tags hold them.
+struct TaggedAt {
+    std::string name, scope;
+};
+
+TaggedAt Tagged(const Folder &folder, const NameAtPosition &at)
+{
+    const Renames &r = folder.renames;
+    if (IsLocalReference(at.name) && !at.scope.empty()) {
+        const std::string full = TaggedName(r, at.scope + at.name);
+        const size_t dot = full.find('.');
+        return {full.substr(dot), full.substr(0, dot)};
+    }
+    return {TaggedName(r, at.name), at.scope};
+}
+
+std::vector<std::string> ResolveTagged(const Folder &folder, const TagIndex *uses, const NameAtPosition &at)
+{
+    const TaggedAt t = Tagged(folder, at);
+    return ResolveName(folder.tags.index, uses, t.name, t.scope);
+}
+
+}  // namespace
+
+void BeginRequest(LogFunction log)
+{
+    fileTexts.clear();
+    requestLog = log;
+}
+
+const std::string &FileText(const std::string &path)
+{
+    auto [at, added] = fileTexts.try_emplace(path);
+    if (added) {
+        if (const Document *open = FindDocumentAt(path))
+            at->second = open->text;
+        else
+            ReadRegularFile(path, &at->second);
+    }
+    return at->second;
+}
+
+// The line and byte column of a request's position, its document loaded
+// into *source; false when its line lies outside it (a character past
+// the line's end stands for the end). Every request
+// that takes a position begins here, with none of its files read yet.
+bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
+                    LogFunction log)
+{
+    BeginRequest(log);
+    if (!ReadTextPosition(params, pos))
+        return false;
+    LoadSource(pos->uri, source);
+    if (!source->doc || pos->line >= source->doc->lineStarts.size())
+        return false;
+    *line = LineText(*source->doc, pos->line);
+    *column = ByteColumn(*line, pos->character, positionsInUtf8);
+    return true;
+}
+
+LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders)
+{
+    std::vector<const TagIndex *> indexes;
+    for (const Folder *folder : folders)
+        indexes.push_back(&folder->tags.index);
+    LabelLines made = MadeLabels(indexes, doc);
+    for (auto &[line, label] : made)
+        for (const Folder *folder : folders)
+            label = CurrentName(folder->renames, label);
+    return made;
+}
+
+std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders)
+{
+    return ScopeAt(doc, line, MadeLabelsOf(doc, folders));
+}
+
+bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses)
+{
+    TextPosition pos;
+    std::string_view line;
+    size_t column;
+    if (!LineAtPosition(params, &at->source, &pos, &line, &column, log) ||
+        !NameAt(line, column, &at->start, &at->end))
+        return false;
+    const Document *doc = at->source.doc;
+    at->name = std::string(line.substr(at->start, at->end - at->start));
+    at->line = pos.line;
+    at->folders = FoldersFor(doc->path, log, withUses);
+    if (IsLocalReference(at->name))
+        at->scope = ScopeOf(*doc, pos.line, at->folders);
+    return true;
+}
+
+Json RangeOf(const NameAtPosition &at)
+{
+    std::string_view line = LineText(*at.source.doc, at.line);
+    return LineRange(at.line, CharacterOf(line, at.start, positionsInUtf8), CharacterOf(line, at.end, positionsInUtf8));
+}
+
+int32_t LineOf(const Found &f)
+{
+    return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(f.index->files[f.def->file]));
+}
+
+std::string CurrentNameOf(const Found &f)
+{
+    return CurrentName(f.folder->renames, f.index->names[f.def->name]);
+}
+
+std::vector<Found> Definitions(const NameAtPosition &at)
+{
+    std::vector<Found> found;
+    for (Folder *folder : at.folders) {
+        const TagIndex &tags = folder->tags.index;
+        for (const std::string &name : ResolveTagged(*folder, nullptr, at))
+            if (const auto *defs = DefsOfName(tags, name))
+                for (uint32_t d : *defs)
+                    found.push_back({folder, &tags, &tags.defs[d]});
+    }
+    return found;
+}
+
+std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses)
+{
+    std::vector<Found> found;
+    *haveUses = false;
+    for (Folder *folder : at.folders) {
+        if (!folder->uses.present)
+            continue;
+        *haveUses = true;
+        const TagIndex &uses = folder->uses.index;
+        for (const std::string &name : ResolveTagged(*folder, &uses, at))
+            if (const auto *defs = DefsOfName(uses, name))
+                for (uint32_t d : *defs)
+                    found.push_back({folder, &uses, &uses.defs[d]});
+    }
+    return found;
+}
+
+std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPosition &at)
+{
+    static const TagIndex kNoUses;
+    std::vector<std::string> names = ResolveTagged(folder, folder.uses.present ? &folder.uses.index : &kNoUses, at);
+    for (std::string &name : names)
+        name = CurrentName(folder.renames, name);
+    return names;
+}
+
+Place PlaceOf(const Found &f)
+{
+    return {f.index->files[f.def->file], LineOf(f)};
+}
+
+// The written places join the recorded ones because the assembler may
+// have folded a use away (a jump it resolved, a constant).
+std::set<Place> ReferencePlaces(const NameAtPosition &at, const std::vector<Found> &uses,
+                                const std::vector<Found> &defs, bool withDeclarations, LogFunction log)
+{
+    std::set<Place> places, definitions;
+    for (const Found &f : uses)
+        places.insert(PlaceOf(f));
+    for (const Found &f : defs)
+        definitions.insert(PlaceOf(f));
+    for (Folder *folder : at.folders) {
+        RefreshSources(folder, log);
+        std::vector<SourcePlace> written;
+        AddSourcePlaces(*folder, ReferenceNames(*folder, at), &written);
+        for (const SourcePlace &p : written) {
+            Place place{*p.path, static_cast<int32_t>(p.line) + 1};
+            if (withDeclarations || !definitions.count(place))
+                places.insert(std::move(place));
+        }
+    }
+    if (withDeclarations)
+        places.insert(definitions.begin(), definitions.end());
+    return places;
+}
+

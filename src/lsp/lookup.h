@@ -1,0 +1,103 @@
+// What the requests share to find a name: the document of a request, the
+// name at its position with its scope, the texts of the files an answer
+// looks into, and the definitions, uses and written places of a name.
+// Names renamed since the tags were written (renames.h) are looked up by
+// the name the tags hold, and written places by the name the text holds.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lsp/documents.h"
+#include "lsp/folders.h"
+#include "lsp/protocol.h"
+
+// How positions count characters, as agreed at initialize.
+extern bool positionsInUtf8;
+
+// A request's document: the client's, for an open one, else the file's.
+struct Source {
+    const Document *doc = nullptr;  // none when there is no such document
+    Document loaded;                // the file's, when it is not open
+    Source() = default;
+    Source(const Source &) = delete;  // doc may point into loaded
+    Source &operator=(const Source &) = delete;
+};
+
+void LoadSource(const std::string &uri, Source *s);
+
+// Every request begins here: the texts that FileText read are forgotten.
+void BeginRequest(LogFunction log);
+
+// The text of a file, read once in a request: the client's text of an open
+// one, else the file's ("" when it cannot be read).
+const std::string &FileText(const std::string &path);
+
+// The line and byte column of a request's position, its document loaded
+// into *source; false when its line lies outside it (a character past the
+// line's end stands for the end). Begins the request.
+bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
+                    LogFunction log);
+
+// The labels that the folders' tags place on doc's macro call lines, as
+// the text now names them.
+LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders);
+
+// The scope at line of doc (see ScopeAt), as the text names it.
+std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders);
+
+// The name at a request's position, with its line and byte range, and the
+// folders whose files serve its document (refreshed once for the request).
+struct NameAtPosition {
+    Source source;
+    std::string name;
+    std::string scope;
+    uint32_t line = 0;
+    size_t start = 0, end = 0;
+    std::vector<Folder *> folders;
+};
+
+// withUses: the request needs the uses files too.
+bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses);
+
+// The range of the name at, in the client's characters.
+Json RangeOf(const NameAtPosition &at);
+
+// A definition (or use) of a name, in the folder whose file holds it.
+struct Found {
+    const Folder *folder;
+    const TagIndex *index;
+    const TagDef *def;
+};
+
+int32_t LineOf(const Found &f);
+
+// The name of a definition or use as the text now names it.
+std::string CurrentNameOf(const Found &f);
+
+std::vector<Found> Definitions(const NameAtPosition &at);
+
+// The uses of the name at, and whether any folder has a uses file.
+std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses);
+
+// The names that a reference at stands for in folder, its uses file's
+// names among them, as the text now names them: those whose places Find
+// References lists.
+std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPosition &at);
+
+// A place in a file, its line from 1.
+using Place = std::pair<std::string, int32_t>;
+
+Place PlaceOf(const Found &f);
+
+// Every place where the name at is used: each of its recorded uses, and
+// beside them each place in the sources where it is written whole in
+// code. A line of one of its defs only withDeclarations, or where a use
+// is recorded. Each line once, by file, then line.
+std::set<Place> ReferencePlaces(const NameAtPosition &at, const std::vector<Found> &uses,
+                                const std::vector<Found> &defs, bool withDeclarations, LogFunction log);
