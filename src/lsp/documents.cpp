@@ -45,7 +45,7 @@ std::string_view TextLine(std::string_view text, const std::vector<size_t> &star
     return text.substr(start, end - start);
 }
 
-void SetDocument(const std::string &uri, std::string text)
+void SetDocument(const std::string &uri, std::string text, int64_t clientVersion)
 {
     Document &doc = documents[uri];
     const std::string path = PathFromUri(uri);
@@ -53,6 +53,7 @@ void SetDocument(const std::string &uri, std::string text)
     doc.text = std::move(text);
     doc.lineStarts = LineStarts(doc.text);
     doc.version = ++lastVersion;
+    doc.clientVersion = clientVersion;
 }
 
 void CloseDocument(const std::string &uri)

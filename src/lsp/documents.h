@@ -15,10 +15,12 @@ struct Document {
     std::string text;
     std::vector<size_t> lineStarts;
     uint64_t version = 0;  // a new number each time its text is set
+    int64_t clientVersion = 0;  // the client's number of that text
 };
 
-// Sets the text of the document at uri (opened or changed).
-void SetDocument(const std::string &uri, std::string text);
+// Sets the text of the document at uri (opened or changed), with the
+// client's version number.
+void SetDocument(const std::string &uri, std::string text, int64_t clientVersion = 0);
 void CloseDocument(const std::string &uri);
 // The open document at uri, or none.
 const Document *FindDocument(const std::string &uri);

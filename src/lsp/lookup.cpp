@@ -114,7 +114,19 @@ LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folder
 
 std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders)
 {
-    return ScopeAt(doc, line, MadeLabelsOf(doc, folders));
+    const LabelLines made = MadeLabelsOf(doc, folders);
+    ScopeReader reader;
+    std::string code, scope;
+    bool globalSeen = false;
+    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l) {
+        scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
+        globalSeen = globalSeen || !reader.scope.empty();
+    }
+    // Above a file's first global label, its local labels are those of
+    // the label that INCLUDEs it.
+    if (!globalSeen && !reader.inBody && !folders.empty())
+        return FirstScope(*folders[0], doc.path);
+    return scope;
 }
 
 bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses)
@@ -129,6 +141,11 @@ bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool with
     at->name = std::string(line.substr(at->start, at->end - at->start));
     at->line = pos.line;
     at->folders = FoldersFor(doc->path, log, withUses);
+    for (Folder *folder : at->folders)
+        ConfirmRenames(&folder->renames, [](const std::string &path, uint32_t l) {
+            const std::string &text = FileText(path);
+            return TextLine(text, LineStarts(text), l);
+        });
     if (IsLocalReference(at->name))
         at->scope = ScopeOf(*doc, pos.line, at->folders);
     return true;

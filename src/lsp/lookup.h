@@ -48,7 +48,14 @@ bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::
 // the text now names them.
 LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders);
 
-// The scope at line of doc (see ScopeAt), as the text names it.
+// The global label in force at line (from 0) of doc, as the assembler
+// reads the text: the last Name: or Name:: above or on it, outside comments
+// and macro bodies (Name: MACRO defines a macro); a line where the tags
+// place a label (a macro call that defined it) opens its scope; ENDL puts
+// back the scope that stood before its LOAD. Above the file's first global
+// label, the one that the tags give all its local labels (FirstScope).
+// "" for none, and inside a macro's body, whose scope is its caller's. As
+// the text names it.
 std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders);
 
 // The name at a request's position, with its line and byte range, and the

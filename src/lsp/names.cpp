@@ -154,15 +154,6 @@ const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t l
     return r->scope;
 }
 
-std::string ScopeAt(const Document &doc, size_t line, const LabelLines &made)
-{
-    ScopeReader reader;
-    std::string code, scope;
-    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l)
-        scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
-    return scope;
-}
-
 LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc)
 {
     LabelLines made;

@@ -1,7 +1,7 @@
 // RGBDS names in source text, and the names a reference stands for, with
 // the rules of the other editors' plugins: names are whole (Copy#2,
 // Read@HL, Main.loop), and a local .name is Scope.name, Scope being the
-// global label in force on its line (see ScopeAt).
+// global label in force on its line (see ReadScopeLine).
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,7 @@ using LabelLines = std::unordered_map<size_t, std::string>;
 std::string CodeOf(std::string_view line, bool *inComment, std::string *comments = nullptr);
 
 // Reads a text one line after another, as the assembler does, for the
-// scope in force on each (see ScopeAt).
+// scope in force on each (see ScopeOf in lookup.h).
 struct ScopeReader {
     std::string scope, beforeLoad;
     bool inComment = false, inMacro = false, inLoad = false;
@@ -49,13 +49,6 @@ struct ScopeReader {
 const std::string &ReadScopeLine(ScopeReader *reader, std::string_view text, size_t line, const LabelLines &made,
                                  std::string *code, std::string *comments = nullptr);
 
-// The global label in force at line (from 0) of doc, as the assembler
-// reads the text: the last Name: or Name:: above or on it, outside comments
-// and macro bodies (Name: MACRO defines a macro); a line where made places
-// a label (a macro call that defined it) opens its scope; ENDL puts back
-// the scope that stood before its LOAD. "" for none, and inside a macro's
-// body, whose scope is its caller's.
-std::string ScopeAt(const Document &doc, size_t line, const LabelLines &made);
 
 // The global labels (kind f or v, no dot) that the indexes place on macro
 // call lines of doc: lines whose first word is a name they hold.

@@ -1,5 +1,7 @@
 #include "lsp/renames.h"
 
+#include "lsp/names.h"
+
 namespace {
 
 const std::string &Lookup(const std::unordered_map<std::string, std::string> &map, const std::string &name)
@@ -13,6 +15,52 @@ size_t ScopeDot(const std::string &name)
 {
     const size_t dot = name.find('.');
     return dot == 0 ? std::string::npos : dot;
+}
+
+// Whether line writes name: a global name whole (or as the scope of a
+// local), a Scope.x name by its local part, alone or written out.
+bool Writes(std::string_view line, const std::string &name)
+{
+    const size_t dot = ScopeDot(name);
+    const std::string local = dot == std::string::npos ? "" : name.substr(dot);
+    for (size_t at = 0; at < line.size();) {
+        if (!IsNameChar(line[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < line.size() && IsNameChar(line[end]))
+            ++end;
+        const std::string_view word = line.substr(at, end - at);
+        at = end;
+        if (local.empty() ? word == name || (word.size() > name.size() && word.substr(0, name.size() + 1) == name + ".")
+                          : word.size() >= local.size() && word.substr(word.size() - local.size()) == local &&
+                                word.find('.') == word.size() - local.size())
+            return true;
+    }
+    return false;
+}
+
+void Rebuild(Renames *r)
+{
+    r->globalsNew.clear();
+    r->globalsOld.clear();
+    r->localsNew.clear();
+    r->localsOld.clear();
+    for (const auto &[tagged, note] : r->notes) {
+        if (!note.applied)
+            continue;
+        const size_t dot = ScopeDot(tagged);
+        if (dot == std::string::npos) {
+            r->globalsNew[tagged] = note.current;
+            r->globalsOld[note.current] = tagged;
+        } else {
+            // Within its old scope: the scope's own rename maps the rest.
+            const std::string now = tagged.substr(0, dot) + note.current.substr(note.current.find('.'));
+            r->localsNew[tagged] = now;
+            r->localsOld[now] = tagged;
+        }
+    }
 }
 
 }  // namespace
@@ -35,19 +83,26 @@ std::string TaggedName(const Renames &r, const std::string &current)
     return Lookup(r.localsOld, scope + current.substr(dot));
 }
 
-void NoteRename(Renames *r, const std::string &tagged, const std::string &current)
+void NoteRename(Renames *r, const std::string &tagged, const std::string &current, const std::string &path,
+                uint32_t line)
 {
-    const size_t dot = ScopeDot(tagged);
-    auto &forward = dot == std::string::npos ? r->globalsNew : r->localsNew;
-    auto &back = dot == std::string::npos ? r->globalsOld : r->localsOld;
-    // Within its old scope: the scope's own rename maps the rest.
-    const std::string now = dot == std::string::npos ? current : tagged.substr(0, dot) + current.substr(current.find('.'));
-    if (auto was = forward.find(tagged); was != forward.end())
-        back.erase(was->second);
-    if (now == tagged) {
-        forward.erase(tagged);
-        return;
+    const std::string before = CurrentName(*r, tagged);
+    if (current == tagged)
+        r->notes.erase(tagged);
+    else
+        r->notes[tagged] = {current, before, path, line, true};
+    Rebuild(r);
+}
+
+void ConfirmRenames(Renames *r, const LineOfFile &lineOf)
+{
+    bool changed = false;
+    for (auto &[tagged, note] : r->notes) {
+        const std::string_view line = lineOf(note.path, note.line);
+        const bool applied = Writes(line, note.current) && !Writes(line, note.before);
+        changed = changed || applied != note.applied;
+        note.applied = applied;
     }
-    forward[tagged] = now;
-    back[now] = tagged;
+    if (changed)
+        Rebuild(r);
 }

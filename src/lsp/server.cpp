@@ -8,6 +8,7 @@
 #include "lsp/folders.h"
 #include "lsp/framing.h"
 #include "lsp/protocol.h"
+#include "lsp/rename.h"
 #include "lsp/requests.h"
 #include "lsp/uri.h"
 
@@ -74,6 +75,10 @@ Reply Initialize(const Json &params)
         for (const Json &e : *encodings)
             if (e.is_string() && e.get<std::string>() == "utf-8")
                 positionsInUtf8 = true;
+    const Json *workspace = caps ? Member(*caps, "workspace") : nullptr;
+    const Json *edit = workspace ? Member(*workspace, "workspaceEdit") : nullptr;
+    const Json *versions = edit ? Member(*edit, "documentChanges") : nullptr;
+    editsWithVersions = versions && versions->is_boolean() && versions->get<bool>();
     initialized = true;
     Reply r;
     r.result = {
@@ -87,6 +92,7 @@ Reply Initialize(const Json &params)
           {"workspaceSymbolProvider", true},
           {"documentSymbolProvider", true},
           {"completionProvider", {{"triggerCharacters", {"."}}}},
+          {"renameProvider", {{"prepareProvider", true}}},
           {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
         {"serverInfo", {{"name", "quillmark-lsp"}, {"version", QUILLMARK_VERSION}}}};
     return r;
@@ -121,13 +127,15 @@ void Notification(const std::string &method, const Json &params)
         return;
     const Json *doc = Member(params, "textDocument");
     const std::string uri = doc ? StringMember(*doc, "uri") : "";
+    const Json *version = doc ? Member(*doc, "version") : nullptr;
+    const int64_t clientVersion = version && version->is_number_integer() ? version->get<int64_t>() : 0;
     if (method == "textDocument/didOpen" && !uri.empty()) {
-        SetDocument(uri, StringMember(*doc, "text"));
+        SetDocument(uri, StringMember(*doc, "text"), clientVersion);
     } else if (method == "textDocument/didChange" && !uri.empty()) {
         // Full sync: the last change holds the whole text.
         const Json *changes = Member(params, "contentChanges");
         if (changes && changes->is_array() && !changes->empty() && !Member(changes->back(), "range"))
-            SetDocument(uri, StringMember(changes->back(), "text"));
+            SetDocument(uri, StringMember(changes->back(), "text"), clientVersion);
     } else if (method == "textDocument/didClose" && !uri.empty()) {
         CloseDocument(uri);
     } else if (method == "workspace/didChangeConfiguration") {
@@ -166,6 +174,8 @@ Reply Request(const std::string &method, const Json &params)
         {"workspace/symbol", WorkspaceSymbols},
         {"textDocument/documentSymbol", DocumentSymbols},
         {"textDocument/completion", Completion},
+        {"textDocument/prepareRename", PrepareRename},
+        {"textDocument/rename", Rename},
     };
     for (const auto &h : kHandlers)
         if (method == h.method)

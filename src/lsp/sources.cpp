@@ -140,28 +140,33 @@ std::string FirstScope(const Folder &folder, const std::string &path)
     return CurrentName(folder.renames, scope);
 }
 
-void RefreshSources(Folder *folder, LogFunction log)
+void RefreshSourceList(Folder *folder)
 {
     Sources &sources = folder->sources;
     const std::string stamp = std::to_string(folder->tags.mtime) + " " + std::to_string(folder->tags.size) + " " +
                               std::to_string(folder->uses.mtime) + " " + std::to_string(folder->uses.size);
-    if (stamp != sources.stamp || sources.files.empty()) {
-        // The tags decide the scopes, so every file is read again.
-        sources.stamp = stamp;
-        sources.files.clear();
-        std::vector<std::string> paths;
-        for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
-            paths.insert(paths.end(), index->files.begin(), index->files.end());
-        FindSources(folder->path, &paths);
-        std::unordered_set<std::string> seen;
-        for (std::string &path : paths) {
-            if (seen.insert(path).second) {
-                sources.files.emplace_back();
-                sources.files.back().path = std::move(path);
-            }
+    if (stamp == sources.stamp && !sources.files.empty())
+        return;
+    // The tags decide the scopes, so every file is read again.
+    sources.stamp = stamp;
+    sources.files.clear();
+    std::vector<std::string> paths;
+    for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
+        paths.insert(paths.end(), index->files.begin(), index->files.end());
+    FindSources(folder->path, &paths);
+    std::unordered_set<std::string> seen;
+    for (std::string &path : paths) {
+        if (seen.insert(path).second) {
+            sources.files.emplace_back();
+            sources.files.back().path = std::move(path);
         }
     }
-    for (SourceFile &file : sources.files)
+}
+
+void RefreshSources(Folder *folder, LogFunction log)
+{
+    RefreshSourceList(folder);
+    for (SourceFile &file : folder->sources.files)
         ReadSource(folder, &file, log);
 }
 

@@ -35,6 +35,10 @@ struct Sources {
 // is larger than 64 MiB, which is logged once.
 bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log);
 
+// Brings the list of the folder's sources up to date (made again when its
+// tags or uses file changed), none of them read.
+void RefreshSourceList(Folder *folder);
+
 // Brings the folder's sources up to date: the list again when its tags or
 // uses file changed, and each file whose text changed.
 void RefreshSources(Folder *folder, LogFunction log);

@@ -1,0 +1,312 @@
+#include "lsp/rename.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+#include "lsp/documents.h"
+#include "lsp/lookup.h"
+#include "lsp/names.h"
+#include "lsp/newname.h"
+#include "lsp/renames.h"
+#include "lsp/sources.h"
+#include "lsp/textrefs.h"
+#include "lsp/uri.h"
+
+bool editsWithVersions = false;
+
+namespace {
+
+// How a place writes the name, which decides what replaces it.
+enum class Written {
+    kWhole,      // the name itself: Foo, or a written-out Scope.x
+    kLocal,      // .x under its scope
+    kScopePart,  // Foo in Foo.x, for a rename of Foo
+};
+
+struct Occurrence {
+    const std::string *path;
+    uint32_t line;  // from 0
+    size_t start, end;
+    Written written;
+    bool inCode, inBody;
+};
+
+bool operator<(const Occurrence &a, const Occurrence &b)
+{
+    return std::tie(*a.path, a.line, a.start) < std::tie(*b.path, b.line, b.start);
+}
+
+struct Plan {
+    Folder *folder = nullptr;  // whose tags define the name
+    Place definition;
+    std::string tagged;        // the name as the tags hold it
+    std::string current;       // as the text holds it (Scope.x for a local label)
+    std::string scope;         // a local label's scope in the text, "" for a global name
+    std::vector<Occurrence> found;  // by file, line and column
+    std::deque<std::string> paths;  // where found points
+};
+
+bool HasScope(const std::string &name)
+{
+    const size_t dot = name.find('.');
+    return dot != std::string::npos && dot > 0;
+}
+
+// A place as the messages show it: its path under the folder, and its line.
+std::string Shown(const Folder &folder, const std::string &path, int32_t line)
+{
+    const std::string &root = folder.path;
+    std::string shown = path;
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+        (path[root.size()] == '/' || root.back() == '/'))
+        shown = path.substr(root.size() + (root.back() == '/' ? 0 : 1));
+    return shown + ":" + std::to_string(line);
+}
+
+// Whether line holds name whole: no name character on either side.
+bool HoldsWhole(std::string_view line, const std::string &name)
+{
+    for (size_t at = line.find(name); at != std::string_view::npos; at = line.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !IsNameChar(line[at - 1])) && (end == line.size() || !IsNameChar(line[end])))
+            return true;
+    }
+    return false;
+}
+
+// Every place of the sources of at's folders that writes plan's name (or,
+// for a global name, the scope part of its locals), in code and comments.
+void FindOccurrences(const NameAtPosition &at, Plan *plan)
+{
+    const std::string &cur = plan->current;
+    const bool local = !plan->scope.empty();
+    // A file that lacks this text holds no place: most are passed over
+    // without being read as the assembler reads them.
+    const std::string needle = local ? cur.substr(cur.find('.')) : cur;
+    const std::string scoped = cur + ".";
+    std::unordered_set<std::string> seen;
+    for (Folder *folder : at.folders) {
+        RefreshSourceList(folder);
+        for (const SourceFile &file : folder->sources.files) {
+            if (!seen.insert(file.path).second)
+                continue;
+            const std::string &text = FileText(file.path);
+            if (text.find(needle) == std::string::npos)
+                continue;
+            plan->paths.push_back(file.path);
+            Document doc;
+            doc.path = file.path;
+            doc.text = text;
+            doc.lineStarts = LineStarts(doc.text);
+            const std::string *path = &plan->paths.back();
+            ForEachName(doc, MadeLabelsOf(doc, at.folders), FirstScope(*folder, file.path), [&](const NameSite &s) {
+                const char first = LineText(doc, s.line)[s.start];
+                Written written;
+                size_t end = s.end;
+                if (s.name == cur) {
+                    written = first == '.' ? Written::kLocal : Written::kWhole;
+                } else if (!local && first != '.' && s.name.compare(0, scoped.size(), scoped) == 0) {
+                    written = Written::kScopePart;
+                    end = s.start + cur.size();
+                } else {
+                    return;
+                }
+                plan->found.push_back({path, s.line, s.start, end, written, !s.inComment, s.inBody});
+            }, true);
+        }
+    }
+    std::sort(plan->found.begin(), plan->found.end());
+}
+
+// Why the name at cannot be renamed, whatever its new name, or "" when it
+// can; *plan holds what the rename edits.
+std::string PlanRename(const NameAtPosition &at, Plan *plan)
+{
+    const std::string asked = IsLocalReference(at.name) && !at.scope.empty() ? at.scope + at.name : at.name;
+    const std::vector<Found> defs = Definitions(at);
+    std::vector<std::pair<Place, const Found *>> places;
+    for (const Found &f : defs)
+        places.push_back({PlaceOf(f), &f});
+    std::sort(places.begin(), places.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    places.erase(std::unique(places.begin(), places.end(),
+                             [](const auto &a, const auto &b) { return a.first == b.first; }),
+                 places.end());
+    auto refuse = [](const std::string &name, const std::string &why) { return "Cannot rename " + name + ": " + why + "."; };
+    if (places.empty())
+        return refuse(asked, "it has no tag");
+    const Found &def = *places[0].second;
+    if (places.size() > 1)
+        return refuse(asked, "it has " + std::to_string(places.size()) + " definitions, at " +
+                                 Shown(*def.folder, places[0].first.first, places[0].first.second) + " and " +
+                                 Shown(*places[1].second->folder, places[1].first.first, places[1].first.second));
+    for (Folder *folder : at.folders)
+        if (folder == def.folder)
+            plan->folder = folder;
+    plan->tagged = def.index->names[def.def->name];
+    plan->current = CurrentNameOf(def);
+    plan->scope = HasScope(plan->current) ? plan->current.substr(0, plan->current.find('.')) : "";
+    const std::string &name = plan->current;
+    FindOccurrences(at, plan);
+
+    // Where the name is written whole in code, by file and line.
+    std::set<Place> holding;
+    bool inBody = false;
+    for (const Occurrence &o : plan->found) {
+        if (o.inCode && o.written != Written::kScopePart) {
+            holding.insert({*o.path, static_cast<int32_t>(o.line) + 1});
+            inBody = inBody || o.inBody;
+        }
+    }
+    const Place &defined = plan->definition = places[0].first;
+    if (!holding.count(defined))
+        return refuse(name, "its definition at " + Shown(*plan->folder, defined.first, defined.second) +
+                                " does not hold the name: a macro made it, or the file changed since the tags "
+                                "file was written");
+
+    // A recorded use where the text does not write the name comes from
+    // a macro: its body must write it, or the rename would miss it.
+    bool haveUses;
+    std::vector<Place> uses;
+    for (const Found &f : Uses(at, &haveUses))
+        if (f.index->names[f.def->name] == plan->tagged)
+            uses.push_back(PlaceOf(f));
+    std::sort(uses.begin(), uses.end());
+    for (const Place &use : uses)
+        if (!holding.count(use) && !inBody)
+            return refuse(name, "the assembler recorded a use of it at " + Shown(*plan->folder, use.first, use.second) +
+                                    ", a line that does not hold the name, and no macro's body writes it");
+
+    // A macro called on an edited line that builds a longer name out of
+    // this one would build another name after the rename.
+    const TagIndex &tags = plan->folder->tags.index;
+    const std::string *lastPath = nullptr;
+    std::multimap<int32_t, std::string> madeHere;  // names the tags define in that file, by line
+    std::string_view lastText;
+    std::vector<size_t> starts;
+    for (const Occurrence &o : plan->found) {
+        if (o.path != lastPath) {
+            lastPath = o.path;
+            madeHere.clear();
+            if (auto file = tags.fileIds.find(*o.path); file != tags.fileIds.end())
+                for (uint32_t d : tags.defsOfFile[file->second])
+                    madeHere.emplace(tags.defs[d].line, tags.names[tags.defs[d].name]);
+            lastText = FileText(*o.path);
+            starts = LineStarts(lastText);
+        }
+        const auto [first, last] = madeHere.equal_range(static_cast<int32_t>(o.line) + 1);
+        for (auto it = first; it != last; ++it) {
+            const std::string &other = it->second;
+            if (other == plan->tagged || other.find(plan->tagged) == std::string::npos ||
+                (plan->scope.empty() && other.compare(0, plan->tagged.size() + 1, plan->tagged + ".") == 0))
+                continue;
+            const std::string otherNow = CurrentName(plan->folder->renames, other);
+            if (!HoldsWhole(TextLine(lastText, starts, o.line), otherNow))
+                return refuse(name, "at " + Shown(*plan->folder, *o.path, static_cast<int32_t>(o.line) + 1) +
+                                        " a macro defines " + otherNow +
+                                        ", which holds the name but is not written there: renaming would change it");
+        }
+    }
+    return "";
+}
+
+// Why newName cannot be the name's new name, or "".
+std::string CheckNewName(const NameAtPosition &at, const Plan &plan, const std::string &newName)
+{
+    const std::string refusal = "Cannot rename " + plan.current + ": ";
+    if (std::string fault = NewNameFault(newName, plan.scope); !fault.empty())
+        return refusal + fault + ".";
+    const std::string full = plan.scope.empty() || newName[0] != '.' ? newName : plan.scope + newName;
+    for (const Folder *folder : at.folders) {
+        const TagIndex &tags = folder->tags.index;
+        const std::string tagged = TaggedName(folder->renames, full);
+        const auto *defs = DefsOfName(tags, tagged);
+        if (!defs || CurrentName(folder->renames, tagged) != full)
+            continue;
+        const TagDef &def = tags.defs[(*defs)[0]];
+        const Found f{folder, &tags, &def};
+        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, PlaceOf(f).first, LineOf(f)) + ".";
+    }
+    return "";
+}
+
+std::string NewText(const Plan &plan, const Occurrence &o, const std::string &newName)
+{
+    if (plan.scope.empty())
+        return newName;
+    const std::string local = newName.substr(newName.find('.'));
+    return o.written == Written::kLocal ? local : plan.scope + local;
+}
+
+// The edits of the plan as a WorkspaceEdit: documentChanges with the
+// versions of open documents where the client takes them, else changes.
+Json WorkspaceEdit(const Plan &plan, const std::string &newName)
+{
+    Json changes = Json::object(), documentChanges = Json::array();
+    for (size_t i = 0; i < plan.found.size();) {
+        const std::string &path = *plan.found[i].path;
+        const std::string &text = FileText(path);
+        const std::vector<size_t> starts = LineStarts(text);
+        Json edits = Json::array();
+        for (; i < plan.found.size() && *plan.found[i].path == path; ++i) {
+            const Occurrence &o = plan.found[i];
+            const std::string_view line = TextLine(text, starts, o.line);
+            edits.push_back({{"range", LineRange(o.line, CharacterOf(line, o.start, positionsInUtf8),
+                                                 CharacterOf(line, o.end, positionsInUtf8))},
+                             {"newText", NewText(plan, o, newName)}});
+        }
+        const std::string uri = UriFromPath(path);
+        if (editsWithVersions) {
+            const Document *open = FindDocumentAt(path);
+            documentChanges.push_back(
+                {{"textDocument", {{"uri", uri}, {"version", open ? Json(open->clientVersion) : Json(nullptr)}}},
+                 {"edits", std::move(edits)}});
+        } else {
+            changes[uri] = std::move(edits);
+        }
+    }
+    if (editsWithVersions)
+        return {{"documentChanges", std::move(documentChanges)}};
+    return {{"changes", std::move(changes)}};
+}
+
+}  // namespace
+
+Reply PrepareRename(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = nullptr;
+    if (!FindName(params, &at, log, true))
+        return r;
+    Plan plan;
+    if (std::string refusal = PlanRename(at, &plan); !refusal.empty())
+        return ErrorReply(kRequestFailed, refusal);
+    r.result = {{"range", RangeOf(at)}, {"placeholder", at.name}};
+    return r;
+}
+
+Reply Rename(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = nullptr;
+    if (!FindName(params, &at, log, true))
+        return ErrorReply(kRequestFailed, "There is no name to rename there.");
+    const std::string newName = StringMember(params, "newName");
+    Plan plan;
+    std::string refusal = PlanRename(at, &plan);
+    if (refusal.empty())
+        refusal = CheckNewName(at, plan, newName);
+    if (!refusal.empty())
+        return ErrorReply(kRequestFailed, refusal);
+    r.result = WorkspaceEdit(plan, newName);
+    const std::string full = plan.scope.empty() || newName[0] != '.' ? newName : plan.scope + newName;
+    NoteRename(&plan.folder->renames, plan.tagged, full, plan.definition.first,
+               static_cast<uint32_t>(plan.definition.second - 1));
+    return r;
+}
