@@ -1,0 +1,296 @@
+// Rename through quillmark-lsp, in a real project: the shared cases over
+// the protocol, and the proof that a rename changes no byte of the program.
+// With RGBDS=/path/to/rgbds/ in the environment, each accepted rename is
+// applied and the project built again: the ROM must be the same, and the
+// .sym file the old one with the names mapped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lspclient.h"
+#include "process.h"
+
+namespace {
+
+using testlsp::Client;
+using testlsp::Json;
+using testlsp::Uri;
+
+constexpr int kRequestFailed = -32803;
+const char *const kObjects[] = {"main", "engine", "data", "wram"};
+
+struct Case {
+    std::string what, file;
+    int line;
+    std::string text, name, newName, refusedBy, result;
+};
+
+std::vector<Case> ReadCases()
+{
+    std::ifstream in(std::string(EDITORS_DIR) + "/rename_cases.tsv");
+    std::vector<Case> cases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        for (std::string field; std::getline(s, field, '\t');)
+            f.push_back(field);
+        EXPECT_EQ(f.size(), 8u) << line;
+        if (f.size() == 8)
+            cases.push_back({f[0], f[1], std::stoi(f[2]), f[3], f[4], f[5], f[6], f[7]});
+    }
+    EXPECT_FALSE(cases.empty());
+    return cases;
+}
+
+std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// The project in a fresh folder, with the tags and uses files of its
+// objects.
+class Project {
+public:
+    Project()
+    {
+        auto r = testenv::RunProgram({"/bin/cp", "-r", std::string(RENAME_PROJECT) + "/.", dir.path()}, {});
+        EXPECT_EQ(r.status, 0) << r.err;
+        WriteTags();
+    }
+
+    void WriteTags() const
+    {
+        std::vector<std::string> args = {"-r", "-m", "-u", "uses"};
+        for (const char *o : kObjects)
+            args.push_back(std::string(o) + ".o");
+        testenv::RunOptions opts;
+        opts.cwd = dir.path();
+        auto r = testenv::Run(args, opts);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+
+    std::string At(const std::string &file) const { return dir / file; }
+    std::string Text(const std::string &file) const { return testenv::ReadFile(At(file)); }
+
+    Json Position(const std::string &file, int line, const std::string &text) const
+    {
+        const std::vector<std::string> lines = SplitLines(Text(file));
+        const size_t col = lines.at(line - 1).find(text);
+        EXPECT_NE(col, std::string::npos) << text << " in " << file << ":" << line;
+        return {{"textDocument", {{"uri", Uri(At(file))}}}, {"position", {{"line", line - 1}, {"character", col}}}};
+    }
+
+    // Applies a WorkspaceEdit (changes, or documentChanges) to the files.
+    void Apply(const Json &edit) const
+    {
+        std::map<std::string, Json> byUri;
+        if (edit.contains("documentChanges"))
+            for (const Json &change : edit["documentChanges"])
+                byUri[change["textDocument"]["uri"]] = change["edits"];
+        else
+            for (const auto &[uri, edits] : edit["changes"].items())
+                byUri[uri] = edits;
+        for (auto &[uri, edits] : byUri) {
+            const std::string path = uri.substr(std::string("file://").size());
+            std::vector<std::string> lines = SplitLines(testenv::ReadFile(path));
+            std::vector<Json> list(edits.begin(), edits.end());
+            // From the last, so that the columns of the others stay.
+            std::sort(list.begin(), list.end(), [](const Json &a, const Json &b) {
+                const Json &x = a["range"]["start"], &y = b["range"]["start"];
+                return std::make_pair(x["line"].get<int>(), x["character"].get<int>()) >
+                       std::make_pair(y["line"].get<int>(), y["character"].get<int>());
+            });
+            for (const Json &e : list) {
+                const Json &start = e["range"]["start"], &end = e["range"]["end"];
+                ASSERT_EQ(start["line"], end["line"]);
+                std::string &l = lines.at(start["line"].get<size_t>());
+                const size_t from = start["character"], to = end["character"];
+                l.replace(from, to - from, e["newText"].get<std::string>());
+            }
+            std::string text;
+            for (const std::string &l : lines)
+                text += l + "\n";
+            testenv::WriteFile(path, text);
+        }
+    }
+
+    // Assembles, links and fixes the project with the RGBDS of rgbds/: the
+    // ROM and its .sym file, or "" with a failure.
+    bool Build(const std::string &rgbds, std::string *rom, std::string *sym) const
+    {
+        testenv::RunOptions opts;
+        opts.cwd = dir.path();
+        std::vector<std::string> link = {rgbds + "rgblink", "-o", "game.gb", "-n", "game.sym"};
+        for (const char *o : kObjects) {
+            auto r = testenv::RunProgram({rgbds + "rgbasm", "-o", std::string(o) + ".o", std::string(o) + ".asm"}, opts);
+            EXPECT_EQ(r.status, 0) << r.err;
+            if (r.status != 0)
+                return false;
+            link.push_back(std::string(o) + ".o");
+        }
+        auto r = testenv::RunProgram(link, opts);
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto fix = testenv::RunProgram({rgbds + "rgbfix", "-v", "-p", "0", "game.gb"}, opts);
+        EXPECT_EQ(fix.status, 0) << fix.err;
+        *rom = Text("game.gb");
+        *sym = Text("game.sym");
+        return r.status == 0 && fix.status == 0;
+    }
+
+    testenv::TempDir dir;
+};
+
+// The lines that a WorkspaceEdit edits, each file:line once, in order.
+std::string EditedLines(const Json &edit, const std::string &root)
+{
+    std::set<std::pair<std::string, int>> lines;
+    auto add = [&](const std::string &uri, const Json &edits) {
+        const std::string path = uri.substr(std::string("file://").size() + root.size() + 1);
+        for (const Json &e : edits)
+            lines.insert({path, e["range"]["start"]["line"].get<int>() + 1});
+    };
+    if (edit.contains("documentChanges"))
+        for (const Json &change : edit["documentChanges"])
+            add(change["textDocument"]["uri"], change["edits"]);
+    else
+        for (const auto &[uri, edits] : edit["changes"].items())
+            add(uri, edits);
+    std::string shown;
+    for (const auto &[path, line] : lines)
+        shown += (shown.empty() ? "" : " ") + path + ":" + std::to_string(line);
+    return shown;
+}
+
+// The new whole name of a case: Scope.y for a local label renamed to .y.
+std::string NewWholeName(const Case &c)
+{
+    const size_t dot = c.name.find('.');
+    if (c.newName[0] == '.' && dot != std::string::npos)
+        return c.name.substr(0, dot) + c.newName;
+    return c.newName;
+}
+
+// The .sym file's lines, sorted (labels at one address may come in
+// another order), with old renamed to renamed: a global label's locals too.
+std::vector<std::string> MappedSym(const std::string &sym, const std::string &old, const std::string &renamed)
+{
+    std::vector<std::string> out;
+    for (std::string line : SplitLines(sym)) {
+        const size_t space = line.find(' ');
+        if (line.empty() || line[0] == ';' || space == std::string::npos) {
+            out.push_back(line);
+            continue;
+        }
+        const std::string name = line.substr(space + 1);
+        if (name == old)
+            line = line.substr(0, space + 1) + renamed;
+        else if (old.find('.') == std::string::npos && name.rfind(old + ".", 0) == 0)
+            line = line.substr(0, space + 1) + renamed + name.substr(old.size());
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> SortedLines(const std::string &text)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The RGBDS folder the tests build with, as RGBDS Makefiles take it, or "".
+std::string Rgbds()
+{
+    const char *env = std::getenv("RGBDS");
+    if (!env || !*env)
+        return "";
+    std::string dir = env;
+    return dir.back() == '/' ? dir : dir + "/";
+}
+
+TEST(Rename, SharedCases)
+{
+    for (const Case &c : ReadCases()) {
+        SCOPED_TRACE(c.what);
+        Project p;
+        Client client(QUILLMARK_LSP_BIN);
+        client.Initialize(p.dir.path());
+        Json pos = p.Position(c.file, c.line, c.text);
+        const Json prepared = client.Request("textDocument/prepareRename", pos);
+        pos["newName"] = c.newName;
+        const Json renamed = client.Request("textDocument/rename", pos);
+        if (c.refusedBy == "prepare") {
+            EXPECT_EQ(prepared["error"]["code"], kRequestFailed);
+            EXPECT_EQ(prepared["error"]["message"], c.result);
+        } else {
+            // The range and placeholder: the whole name at the cursor.
+            ASSERT_TRUE(prepared.contains("result")) << prepared.dump();
+            const std::string line = SplitLines(p.Text(c.file)).at(c.line - 1);
+            const Json &range = prepared["result"]["range"];
+            EXPECT_EQ(range["start"]["line"], c.line - 1);
+            const size_t from = range["start"]["character"], to = range["end"]["character"];
+            EXPECT_EQ(prepared["result"]["placeholder"], line.substr(from, to - from));
+            EXPECT_NE(line.substr(from, to - from).find(c.text), std::string::npos);
+        }
+        if (c.refusedBy.empty()) {
+            ASSERT_TRUE(renamed.contains("result")) << renamed.dump();
+            EXPECT_EQ(EditedLines(renamed["result"], p.dir.path()), c.result);
+        } else {
+            EXPECT_EQ(renamed["error"]["code"], kRequestFailed);
+            EXPECT_EQ(renamed["error"]["message"], c.result);
+        }
+    }
+}
+
+TEST(Rename, TheRomStaysTheSame)
+{
+    const std::string rgbds = Rgbds();
+    if (rgbds.empty())
+        GTEST_SKIP() << "RGBDS is not set: set RGBDS=/path/to/rgbds/ (with rgbasm, rgblink and rgbfix) to build "
+                        "the project again after each rename";
+    std::string rom, sym;
+    {
+        // The objects here are what this rgbasm makes of the sources.
+        Project p;
+        std::map<std::string, std::string> kept;
+        for (const char *o : kObjects)
+            kept[o] = p.Text(std::string(o) + ".o");
+        ASSERT_TRUE(p.Build(rgbds, &rom, &sym));
+        for (const char *o : kObjects)
+            EXPECT_EQ(p.Text(std::string(o) + ".o"), kept[o]) << o << ".o";
+        ASSERT_GT(rom.size(), 0x150u);
+    }
+    for (const Case &c : ReadCases()) {
+        if (!c.refusedBy.empty())
+            continue;
+        SCOPED_TRACE(c.what);
+        Project p;
+        Client client(QUILLMARK_LSP_BIN);
+        client.Initialize(p.dir.path());
+        Json pos = p.Position(c.file, c.line, c.text);
+        pos["newName"] = c.newName;
+        const Json renamed = client.Request("textDocument/rename", pos);
+        ASSERT_TRUE(renamed.contains("result")) << renamed.dump();
+        p.Apply(renamed["result"]);
+        std::string newRom, newSym;
+        ASSERT_TRUE(p.Build(rgbds, &newRom, &newSym));
+        EXPECT_TRUE(newRom == rom) << "the ROM changed";
+        EXPECT_EQ(SortedLines(newSym), MappedSym(sym, c.name, NewWholeName(c)));
+    }
+}
+
+}  // namespace
