@@ -294,3 +294,144 @@ TEST(Rename, TheRomStaysTheSame)
 }
 
 }  // namespace
+
+namespace {
+
+Json OpenParams(const Project &p, const std::string &file, const std::string &text, int version)
+{
+    return {{"textDocument", {{"uri", Uri(p.At(file))}, {"languageId", "rgbds"}, {"version", version}, {"text", text}}}};
+}
+
+TEST(Rename, CapabilityAndEditForms)
+{
+    Project p;
+    {
+        Client client(QUILLMARK_LSP_BIN);
+        const Json init = client.Initialize(p.dir.path());
+        EXPECT_EQ(init["result"]["capabilities"]["renameProvider"], Json({{"prepareProvider", true}}));
+        // No name at the position: nothing to prepare, and no rename.
+        Json pos = p.Position("engine/player.asm", 4, "[");
+        EXPECT_TRUE(client.Request("textDocument/prepareRename", pos)["result"].is_null());
+        pos["newName"] = "x";
+        EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["code"], kRequestFailed);
+    }
+    // A client that takes documentChanges gets the versions of its open
+    // documents, and null for the files it has not opened.
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path(), Json::object(), {{"workspace", {{"workspaceEdit", {{"documentChanges", true}}}}}});
+    client.Notify("textDocument/didOpen", OpenParams(p, "engine/player.asm", p.Text("engine/player.asm"), 7));
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    pos["newName"] = "Player_Update";
+    const Json edit = client.Request("textDocument/rename", pos)["result"];
+    ASSERT_TRUE(edit.contains("documentChanges")) << edit.dump();
+    EXPECT_FALSE(edit.contains("changes"));
+    std::map<std::string, Json> versions;
+    for (const Json &change : edit["documentChanges"])
+        versions[change["textDocument"]["uri"]] = change["textDocument"]["version"];
+    EXPECT_EQ(versions.size(), 4u);
+    EXPECT_EQ(versions[Uri(p.At("engine/player.asm"))], 7);
+    EXPECT_TRUE(versions[Uri(p.At("main.asm"))].is_null());
+    EXPECT_EQ(EditedLines(edit, p.dir.path()),
+              "data/pointers.asm:4 engine/overworld.asm:6 engine/player.asm:2 main.asm:19 main.asm:23");
+}
+
+TEST(Rename, BadNewNamesAndChangedFiles)
+{
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    for (const std::string &bad : {std::string("Update\tPlayer"), std::string("Update\nPlayer"),
+                                  std::string("Update\rPlayer"), std::string("Update\0Player", 13)}) {
+        pos["newName"] = bad;
+        const Json r = client.Request("textDocument/rename", pos);
+        EXPECT_EQ(r["error"]["message"],
+                  "Cannot rename UpdatePlayer: the new name holds a tab, a line end or a NUL.") << r.dump();
+    }
+    pos["newName"] = "";
+    EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["code"], kRequestFailed);
+
+    // The client's text moved the definition since the tags were written.
+    client.Notify("textDocument/didOpen",
+                  OpenParams(p, "engine/player.asm", "; A new first line.\n" + p.Text("engine/player.asm"), 1));
+    const Json moved = client.Request(
+        "textDocument/prepareRename",
+        {{"textDocument", {{"uri", Uri(p.At("engine/player.asm"))}}}, {"position", {{"line", 12}, {"character", 0}}}});
+    ASSERT_TRUE(moved.contains("error")) << moved.dump();
+    EXPECT_EQ(moved["error"]["message"],
+              "Cannot rename PlayerStep: its definition at engine/player.asm:12 does not hold the name: a macro made it, "
+              "or the file changed since the tags file was written.");
+}
+
+// What the client sees between a rename and the next build.
+TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
+{
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    auto rename = [&](const std::string &file, int line, const std::string &text, const std::string &newName) {
+        Json pos = p.Position(file, line, text);
+        pos["newName"] = newName;
+        const Json r = client.Request("textDocument/rename", pos);
+        EXPECT_TRUE(r.contains("result")) << r.dump();
+        return r["result"];
+    };
+    auto definition = [&](const std::string &file, int line, const std::string &text) {
+        const Json r = client.Request("textDocument/definition", p.Position(file, line, text));
+        std::string where;
+        for (const Json &loc : r["result"])
+            where += testlsp::Where(loc, p.dir.path());
+        return where;
+    };
+    auto references = [&](const std::string &file, int line, const std::string &text) {
+        Json params = p.Position(file, line, text);
+        params["context"] = {{"includeDeclaration", false}};
+        const Json r = client.Request("textDocument/references", params);
+        std::vector<std::string> where;
+        for (const Json &loc : r["result"])
+            where.push_back(testlsp::Where(loc, p.dir.path()));
+        std::string shown;
+        for (const std::string &w : where)
+            shown.append(shown.empty() ? "" : " ").append(w);
+        return shown;
+    };
+
+    // A rename that the client does not apply changes nothing.
+    rename("engine/player.asm", 12, "PlayerStep", "Unapplied");
+    EXPECT_EQ(definition("engine/player.asm", 3, "PlayerStep"), "engine/player.asm:12");
+    EXPECT_EQ(definition("engine/battle.asm", 10, "PlayerStep.done"), "engine/player.asm:18");
+
+    const std::string refs = references("engine/player.asm", 12, "PlayerStep");
+    p.Apply(rename("engine/player.asm", 12, "PlayerStep", "Player_Step"));
+    EXPECT_EQ(definition("engine/player.asm", 3, "Player_Step"), "engine/player.asm:12");
+    EXPECT_EQ(definition("engine/battle.asm", 10, "Player_Step.done"), "engine/player.asm:18");
+    EXPECT_EQ(definition("engine/player.asm", 15, ".done"), "engine/player.asm:18");
+    EXPECT_EQ(references("engine/player.asm", 12, "Player_Step"), refs);
+    const Json hover = client.Request("textDocument/hover", p.Position("engine/player.asm", 3, "Player_Step"));
+    EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("` Player_Step ` at ` engine/player.asm:12 `"),
+              std::string::npos)
+        << hover.dump();
+
+    // Its local label, then the label again, before any build.
+    p.Apply(rename("engine/player.asm", 15, ".done", ".finish"));
+    EXPECT_EQ(definition("engine/battle.asm", 10, "Player_Step.finish"), "engine/player.asm:18");
+    p.Apply(rename("engine/player.asm", 12, "Player_Step", "StepPlayer"));
+    EXPECT_EQ(definition("data/pointers.asm", 4, "StepPlayer.finish"), "engine/player.asm:18");
+    EXPECT_EQ(definition("engine/overworld.asm", 11, "StepPlayer"), "engine/player.asm:12");
+    EXPECT_EQ(references("engine/player.asm", 18, ".finish"),
+              "data/pointers.asm:4 engine/battle.asm:10 engine/player.asm:15");
+    EXPECT_EQ(p.Text("engine/player.asm").find("PlayerStep"), std::string::npos);
+
+    const std::string rgbds = Rgbds();
+    if (rgbds.empty())
+        return;
+    std::string rom, sym;
+    ASSERT_TRUE(p.Build(rgbds, &rom, &sym));
+    EXPECT_NE(sym.find(" StepPlayer.finish\n"), std::string::npos);
+    // The new tags hold the new names; the old ones are gone.
+    p.WriteTags();
+    EXPECT_EQ(definition("engine/overworld.asm", 11, "StepPlayer"), "engine/player.asm:12");
+    EXPECT_EQ(definition("data/pointers.asm", 4, "StepPlayer.finish"), "engine/player.asm:18");
+}
+
+}  // namespace
