@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quillmark-lsp in a real client, over the editors' workspace at the shared
-# definition and reference cases: Neovim's own client (vim.lsp, headless:
+# definition and reference cases, and over the rename project at the
+# rename cases: Neovim's own client (vim.lsp, headless:
 # lsp/nvim_lsp.lua, with the hover), Vim's ALE (Debian's vim-ale:
 # lsp/ale.vim), or Emacs's eglot or lsp-mode (Debian's elpa-eglot and
 # elpa-lsp-mode, under ERT: emacs/eglot-tests.el and emacs/lspmode-tests.el,
@@ -29,12 +30,14 @@ lsp-mode)
         { echo "SKIP: lsp-mode is not installed (scripts/deps.sh installs elpa-lsp-mode where apt-get can)"; exit 77; } ;;
 esac
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+renames=$(mktemp -d)
+trap 'rm -rf "$work" "$renames"' EXIT
 # shellcheck source=workspace.sh
 source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$work" .
+rename_workspace "$qm" "$renames"
 cd "$work"
-export QUILLMARK_WORK=$work QUILLMARK_LSP=$server HOME=$work
+export QUILLMARK_WORK=$work QUILLMARK_RENAME=$renames QUILLMARK_LSP=$server HOME=$work
 case $client in
 emacs)
     QUILLMARK_CASES=$here timeout 300 emacs -Q --batch -l "$here/emacs/eglot-tests.el" -f ert-run-tests-batch-and-exit

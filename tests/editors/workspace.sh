@@ -25,3 +25,16 @@ editors_workspace() {
     cp "$examples/rom_labels.asm" "$examples/rom_labels.o" "$dir/crlf/"
     (cd "$dir/crlf" && "$qm" -f lf.tags rom_labels.o && sed 's/$/\r/' lf.tags > tags && rm lf.tags rom_labels.o)
 }
+
+# The project that the rename cases edit, with its tags and uses files:
+#
+#   rename_workspace QUILLMARK DIR
+rename_workspace() {
+    local qm=$1 dir=$2
+    local here
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    mkdir -p "$dir"
+    cp -r "$here/../fixtures/rename/project/." "$dir/"
+    chmod -R u+w "$dir"
+    (cd "$dir" && "$qm" -r -m -u uses main.o engine.o data.o wram.o)
+}

@@ -3,10 +3,12 @@
 ;;; Commentary:
 
 ;; Run by lsp_client_test.sh with QUILLMARK_WORK (the editors' workspace,
-;; with its tags and uses files), QUILLMARK_LSP (the server) and
-;; QUILLMARK_CASES (the folder of the shared cases).  Eglot manages the
-;; workspace's RGBDS buffers with quillmark-lsp; M-. and M-? are pressed at
-;; each shared case, as a user presses them, through eglot's xref backend.
+;; with its tags and uses files), QUILLMARK_RENAME (the rename project,
+;; with its own), QUILLMARK_LSP (the server) and QUILLMARK_CASES (the
+;; folder of the shared cases).  Eglot manages the workspaces' RGBDS
+;; buffers with quillmark-lsp; M-. and M-? are pressed at each shared case,
+;; as a user presses them, through eglot's xref backend, and
+;; `eglot-rename' renames at each rename case.
 
 ;;; Code:
 
@@ -17,7 +19,14 @@
 (require 'eglot)
 (load (expand-file-name "test-support" (file-name-directory (or load-file-name buffer-file-name))) nil t)
 
-(setq project-find-functions (list (lambda (_dir) (cons 'transient test-support-work))))
+(defvar eglot-test-renames (file-name-as-directory (getenv "QUILLMARK_RENAME"))
+  "The rename project.")
+
+(setq project-find-functions
+      (list (lambda (dir)
+              (cons 'transient (if (file-in-directory-p dir eglot-test-renames)
+                                   eglot-test-renames
+                                 test-support-work)))))
 (add-to-list 'auto-mode-alist '("\\.inc\\'" . asm-mode))
 (add-to-list 'eglot-server-programs `(asm-mode . (,(getenv "QUILLMARK_LSP"))))
 (setq eglot-sync-connect t
@@ -58,6 +67,51 @@
               (should-error (test-support-press "M-?") :type 'user-error))
           (save-current-buffer (save-window-excursion (test-support-press "M-?")))
           (should (equal (list what (test-support-listed)) (list what expected))))))))
+
+(defun eglot-test-edited-lines ()
+  "Return the lines of the rename project's buffers that differ from their files.
+Each is FILE:LINE, FILE relative to the project, by file and line."
+  (let (lines)
+    (dolist (buffer (buffer-list))
+      (let ((file (buffer-file-name buffer)))
+        (when (and file (file-in-directory-p file eglot-test-renames))
+          (let ((disk (with-temp-buffer
+                        (insert-file-contents file)
+                        (split-string (buffer-string) "\n")))
+                (now (with-current-buffer buffer
+                       (split-string (buffer-substring-no-properties (point-min) (point-max)) "\n")))
+                (n 1))
+            (while (or disk now)
+              (unless (equal (car disk) (car now))
+                (push (cons (file-relative-name file eglot-test-renames) n) lines))
+              (setq disk (cdr disk) now (cdr now) n (1+ n)))))))
+    (mapconcat (lambda (l) (format "%s:%d" (car l) (cdr l)))
+               (sort lines (lambda (a b) (if (equal (car a) (car b)) (< (cdr a) (cdr b))
+                                           (string< (car a) (car b)))))
+               " ")))
+
+(ert-deftest eglot-test-renames ()
+  "`eglot-rename' edits the lines of each rename case, or none where refused."
+  ;; Eglot asks before it edits files that no buffer visits: the user
+  ;; answers yes.
+  (cl-letf ((test-support-work eglot-test-renames)
+            ((symbol-function 'y-or-n-p) (lambda (&rest _) t)))
+    (dolist (row (test-support-rows "rename_cases.tsv"))
+      (pcase-let ((`(,what ,file ,line ,text ,_name ,new ,by ,want) row))
+        (eglot-test-visit file (string-to-number line) text)
+        (if (string-empty-p by)
+            (progn
+              (eglot-rename new)
+              (should (equal (list what (eglot-test-edited-lines)) (list what want))))
+          (let ((err (should-error (eglot-rename new) :type 'jsonrpc-error)))
+            (should (equal (list what (alist-get 'jsonrpc-error-message (cdr err)))
+                           (list what want))))
+          (should (equal (list what (eglot-test-edited-lines)) (list what ""))))
+        ;; Each case starts from the files as they are on disk.
+        (dolist (buffer (buffer-list))
+          (with-current-buffer buffer
+            (when (and buffer-file-name (buffer-modified-p))
+              (revert-buffer t t t))))))))
 
 (provide 'eglot-tests)
 ;;; eglot-tests.el ends here

@@ -1,13 +1,20 @@
 " Vim's ALE (Debian's vim-ale) as a client of quillmark-lsp: at each case
 " of definition_cases.tsv, :ALEGoToDefinition must land on the place (or
 " stay where it is when there is none); at each of uses_cases.tsv,
-" :ALEFindReferences -quickfix must fill the quickfix list with the places.
-" Writes "ok WHAT" or "FAIL WHAT: why" lines to $RESULTS.
+" :ALEFindReferences -quickfix must fill the quickfix list with the places;
+" and in the rename project, at each case of rename_cases.tsv, :ALERename
+" must edit the lines listed, or none where the server refuses. Writes "ok
+" WHAT" or "FAIL WHAT: why" lines to $RESULTS.
 set nocompatible
 let &runtimepath = $ALE_DIR . ',' . &runtimepath
 filetype plugin on
 autocmd BufRead,BufNewFile *.inc set filetype=asm
 let g:ale_linters_explicit = 1
+" The rename project is a workspace of its own.
+function! QuillmarkRoot(buffer) abort
+  let file = fnamemodify(bufname(a:buffer), ':p')
+  return stridx(file, $QUILLMARK_RENAME . '/') == 0 ? $QUILLMARK_RENAME : $QUILLMARK_WORK
+endfunction
 let g:ale_lint_on_enter = 0
 let g:ale_lint_on_text_changed = 'never'
 runtime plugin/ale.vim
@@ -16,7 +23,7 @@ call ale#linter#Define('asm', {
       \ 'lsp': 'stdio',
       \ 'executable': $QUILLMARK_LSP,
       \ 'command': '%e',
-      \ 'project_root': $QUILLMARK_WORK,
+      \ 'project_root': function('QuillmarkRoot'),
       \ })
 let g:ale_linters = {'asm': ['quillmark']}
 
@@ -80,6 +87,51 @@ for [s:what, s:file, s:lnum, s:text, s:want] in s:Rows('uses_cases.tsv')
   endif
   let s:got = join(map(getqflist(), {_, e -> fnamemodify(bufname(e.bufnr), ':.') . ':' . e.lnum}))
   call s:Check('references: ' . s:what, s:got ==# s:want, 'listed "' . s:got . '"')
+endfor
+
+" The lines of every loaded buffer that differ from its file, as file:line,
+" by file and line.
+function! s:EditedLines() abort
+  let lines = []
+  for buf in getbufinfo({'bufloaded': 1})
+    if buf.name ==# '' || !filereadable(buf.name)
+      continue
+    endif
+    let disk = readfile(buf.name)
+    let now = getbufline(buf.bufnr, 1, '$')
+    for i in range(max([len(disk), len(now)]))
+      if get(disk, i, v:null) isnot# get(now, i, v:null) && get(disk, i, '') !=# get(now, i, '')
+        call add(lines, [fnamemodify(buf.name, ':.'), i + 1])
+      endif
+    endfor
+  endfor
+  call sort(lines, {a, b -> a[0] ==# b[0] ? a[1] - b[1] : a[0] <# b[0] ? -1 : 1})
+  return join(map(lines, {_, l -> l[0] . ':' . l[1]}))
+endfunction
+
+" :ALERename asks for the new name: the user types the case's.
+runtime autoload/ale/util.vim
+function! ale#util#Input(message, value, ...) abort
+  return s:new
+endfunction
+
+silent! %bwipeout!
+cd $QUILLMARK_RENAME
+set hidden
+for [s:what, s:file, s:lnum, s:text, s:name, s:new, s:by, s:want] in s:Rows('rename_cases.tsv')
+  call s:Place(s:file, str2nr(s:lnum), s:text)
+  messages clear
+  ALERename
+  if s:by ==# ''
+    call s:Wait('s:EditedLines() !=# ""')
+    call s:Check('rename: ' . s:what, s:EditedLines() ==# s:want, 'edited "' . s:EditedLines() . '"')
+  else
+    " ALE says that no edit came, and edits nothing.
+    call s:Wait('execute("messages") =~# "No rename result"')
+    call s:Check('rename: ' . s:what, s:EditedLines() ==# '' && execute('messages') =~# 'No rename result',
+          \ 'edited "' . s:EditedLines() . '", said "' . execute('messages') . '"')
+  endif
+  silent! %bwipeout!
 endfor
 
 call writefile(s:results, $RESULTS)

@@ -1,9 +1,11 @@
 -- Neovim's own LSP client (vim.lsp, Neovim 0.7) against quillmark-lsp: at
 -- each case of definition_cases.tsv, vim.lsp.buf.definition() must land on
 -- the place; at each of uses_cases.tsv, vim.lsp.buf.references() must fill
--- the quickfix list with the uses and the definitions; and the hover must
--- show the definition. Writes "ok WHAT" or "FAIL WHAT: why" lines to
--- $RESULTS.
+-- the quickfix list with the uses and the definitions; the hover must
+-- show the definition; and in the rename project, at each case of
+-- rename_cases.tsv, vim.lsp.buf.rename() must edit the lines listed, or
+-- none where the server refuses. Writes "ok WHAT" or "FAIL WHAT: why"
+-- lines to $RESULTS.
 local results = {}
 local function check(what, ok, why)
   table.insert(results, (ok and 'ok ' or 'FAIL ') .. what .. (ok and '' or (': ' .. why)))
@@ -113,6 +115,70 @@ check('hover shows the definition and the uses', shown:find('label in ROM', 1, t
 vim.lsp.stop_client(client_id)
 vim.wait(3000, function() return vim.lsp.client_is_stopped(client_id) end, 20)
 check('the server stops', vim.lsp.client_is_stopped(client_id), 'still running')
+
+-- Renames, in the rename project, each from its files as they are on disk.
+vim.cmd('silent! %bwipeout!')
+work = vim.env.QUILLMARK_RENAME
+vim.cmd('cd ' .. vim.fn.fnameescape(work))
+vim.o.hidden = true
+client_id = vim.lsp.start_client({
+  cmd = { vim.env.QUILLMARK_LSP },
+  root_dir = work,
+  workspace_folders = { { uri = vim.uri_from_fname(work), name = 'renames' } },
+})
+client = vim.lsp.get_client_by_id(client_id)
+vim.wait(10000, function() return client.initialized end, 20)
+
+-- The lines of every loaded buffer that differ from its file, as
+-- file:line, by file and line.
+local function edited_lines()
+  local lines = {}
+  for _, buf in ipairs(vim.api.nvim_list_bufs()) do
+    local name = vim.api.nvim_buf_get_name(buf)
+    if vim.api.nvim_buf_is_loaded(buf) and name ~= '' and vim.fn.filereadable(name) == 1 then
+      local disk = vim.fn.readfile(name)
+      for i, l in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+        if disk[i] ~= l then
+          table.insert(lines, vim.fn.fnamemodify(name, ':.') .. ':' .. i)
+        end
+      end
+    end
+  end
+  table.sort(lines, function(a, b)
+    local fa, la = a:match('^(.*):(%d+)$')
+    local fb, lb = b:match('^(.*):(%d+)$')
+    if fa ~= fb then return fa < fb end
+    return tonumber(la) < tonumber(lb)
+  end)
+  return table.concat(lines, ' ')
+end
+
+for _, row in ipairs(read_cases('rename_cases.tsv')) do
+  local what, file, line, text, new, by, want = row[1], row[2], tonumber(row[3]), row[4], row[6], row[7], row[8]
+  place(file, line, text)
+  vim.lsp.buf.rename(new)
+  if by == '' then
+    vim.wait(3000, function() return edited_lines() ~= '' end, 20)
+    check('rename: ' .. what, edited_lines() == want, 'edited "' .. edited_lines() .. '", want "' .. want .. '"')
+  else
+    vim.wait(300)
+    -- The refusal, through the client's own request.
+    local params = vim.lsp.util.make_position_params()
+    params.newName = new
+    local answer = vim.lsp.buf_request_sync(0, 'textDocument/rename', params, 3000) or {}
+    local said = ''
+    for _, r in pairs(answer) do
+      local e = r.error or r.err
+      said = e and e.message or ''
+    end
+    check('rename: ' .. what, edited_lines() == '' and said == want,
+      'edited "' .. edited_lines() .. '", said "' .. said .. '"')
+  end
+  vim.cmd('silent! %bwipeout!')
+end
+
+vim.lsp.stop_client(client_id)
+vim.wait(3000, function() return vim.lsp.client_is_stopped(client_id) end, 20)
 
 local f = io.open(vim.env.RESULTS, 'w')
 f:write(table.concat(results, '\n') .. '\n')
