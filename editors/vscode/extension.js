@@ -141,18 +141,23 @@ const NO_USES = parseTags('');
 /**
  * The code of a line: comments blanked, from ; to the end and block
  * comments (across lines: state.comment carries one), and the insides of
- * string literals, their quotes kept.
+ * string literals, their quotes kept. With comments, comments.text is the
+ * text of the line's comments, everything else blanked.
  * @param {string} line
  * @param {{ comment: boolean }} state
+ * @param {{ text: string }} [comments]
  * @returns {string}
  */
-function codeOf(line, state) {
+function codeOf(line, state, comments) {
     // Most lines hold no string and no block comment.
     if (!state.comment && !/["/]/.test(line)) {
         const semi = line.indexOf(';');
+        if (comments)
+            comments.text = semi < 0 ? '' : ' '.repeat(semi) + line.slice(semi);
         return semi < 0 ? line : line.slice(0, semi);
     }
     let code = '';
+    let com = '';
     let inString = false;
     for (let i = 0; i < line.length; i++) {
         const c = line[i];
@@ -160,33 +165,47 @@ function codeOf(line, state) {
             if (c === '*' && line[i + 1] === '/') {
                 state.comment = false;
                 code += ' ';
+                com += ' ';
                 i++;
+                code += ' ';
+                com += ' ';
+            } else {
+                code += ' ';
+                com += c;
             }
-            code += ' ';
         } else if (inString) {
             if (c === '"') {
                 inString = false;
                 code += c;
+                com += ' ';
             } else {
                 code += ' ';
+                com += ' ';
                 if (c === '\\' && i + 1 < line.length) {
                     code += ' ';
+                    com += ' ';
                     i++;
                 }
             }
         } else if (c === '"') {
             inString = true;
             code += c;
+            com += ' ';
         } else if (c === ';') {
+            com += line.slice(i);
             break;
         } else if (c === '/' && line[i + 1] === '*') {
             state.comment = true;
             code += '  ';
+            com += '  ';
             i++;
         } else {
             code += c;
+            com += ' ';
         }
     }
+    if (comments)
+        comments.text = com;
     return code;
 }
 
@@ -222,10 +241,11 @@ function scopeReader() {
  * @param {string} text
  * @param {number} l
  * @param {Map<number, string>} [made] labels by line, from 0
+ * @param {{ text: string }} [comments] the line's comments, as codeOf gives them
  * @returns {{ code: string, scope: string | undefined }}
  */
-function readScopeLine(r, text, l, made) {
-    const code = codeOf(text, r.state);
+function readScopeLine(r, text, l, made, comments) {
+    const code = codeOf(text, r.state, comments);
     const keyword = wordOf(code).toUpperCase();
     r.inBody = r.inMacro;
     if (r.inBody) {
@@ -257,67 +277,82 @@ function readScopeLine(r, text, l, made) {
  * last Name: or Name:: on or above it, outside comments and macro bodies
  * (Name: MACRO defines a macro); a line where made places a label (a macro
  * call that defined it) opens its scope; ENDL puts back the scope that
- * stood before its LOAD. Undefined for none, and inside a macro's body,
- * whose scope is its caller's.
+ * stood before its LOAD; above the file's first global label, first (the
+ * label that the tags give all its local labels). Undefined for none, and
+ * inside a macro's body, whose scope is its caller's.
  * @param {(line: number) => string} lineText
  * @param {number} line
  * @param {Map<number, string>} [made] labels by line, from 0
+ * @param {string} [first]
  * @returns {string | undefined}
  */
-function scopeAt(lineText, line, made) {
+function scopeAt(lineText, line, made, first) {
     const r = scopeReader();
     /** @type {string | undefined} */
     let scope;
-    for (let l = 0; l <= line; l++)
+    let globalSeen = false;
+    for (let l = 0; l <= line; l++) {
         scope = readScopeLine(r, lineText(l), l, made).scope;
-    return scope;
+        globalSeen = globalSeen || r.scope !== undefined;
+    }
+    return globalSeen || r.inBody ? scope : first;
 }
 
 /** A run of the characters of RGBDS names, the dot among them. */
 const NAME_RUN_RE = /[A-Za-z0-9_.#@$]+/g;
 
 /**
- * Calls found(name, line, start, end) for each name written whole in code
- * in a text's lines: a global name and a written-out Scope.x as
- * themselves, a local .x as Scope.x with its line's scope (firstScope
- * above the first global label; none inside a macro's body, where it is
- * left out). Whole: the characters on either side are no name characters,
- * a dot among them.
+ * Calls found(name, line, start, end, inComment, inBody) for each name
+ * written whole in code in a text's lines (withComments, in its comments
+ * too): a global name and a written-out Scope.x as themselves, a local .x
+ * as Scope.x with its line's scope (firstScope above the first global
+ * label; none inside a macro's body, where it is left out). Whole: the
+ * characters on either side are no name characters, a dot among them. In
+ * a comment a name may end a sentence: its last dots are not its own.
  * @param {(line: number) => string} lineText
  * @param {number} lineCount
  * @param {Map<number, string>} made
  * @param {string | undefined} firstScope
- * @param {(name: string, line: number, start: number, end: number) => void} found
+ * @param {(name: string, line: number, start: number, end: number, inComment: boolean, inBody: boolean) => void} found
+ * @param {boolean} [withComments]
  */
-function forEachName(lineText, lineCount, made, firstScope, found) {
+function forEachName(lineText, lineCount, made, firstScope, found, withComments = false) {
     const r = scopeReader();
     let globalSeen = false;
+    const comments = withComments ? { text: '' } : undefined;
     for (let l = 0; l < lineCount; l++) {
-        const { code, scope } = readScopeLine(r, lineText(l), l, made);
+        const { code, scope } = readScopeLine(r, lineText(l), l, made, comments);
         globalSeen = globalSeen || r.scope !== undefined;
         const local = globalSeen ? scope : firstScope;
-        NAME_RUN_RE.lastIndex = 0;
-        for (let m = NAME_RUN_RE.exec(code); m; m = NAME_RUN_RE.exec(code)) {
-            const run = m[0];
-            const dot = run.indexOf('.');
-            // At most one dot, and not the last character.
-            if ((dot >= 0 && run.indexOf('.', dot + 1) >= 0) || run.endsWith('.'))
-                continue;
-            if (dot !== 0)
-                found(run, l, m.index, m.index + run.length);
-            else if (run.length >= 2 && local !== undefined && !r.inBody)
-                found(local + run, l, m.index, m.index + run.length);
-        }
+        const report = (/** @type {string} */ text, /** @type {boolean} */ inComment) => {
+            NAME_RUN_RE.lastIndex = 0;
+            for (let m = NAME_RUN_RE.exec(text); m; m = NAME_RUN_RE.exec(text)) {
+                const run = inComment ? m[0].replace(/\.+$/, '') : m[0];
+                const dot = run.indexOf('.');
+                // At most one dot, and not the last character.
+                if (run === '' || (dot >= 0 && run.indexOf('.', dot + 1) >= 0) || run.endsWith('.'))
+                    continue;
+                if (dot !== 0)
+                    found(run, l, m.index, m.index + run.length, inComment, r.inBody);
+                else if (run.length >= 2 && local !== undefined && !r.inBody)
+                    found(local + run, l, m.index, m.index + run.length, inComment, r.inBody);
+            }
+        };
+        report(code, false);
+        if (comments)
+            report(comments.text, true);
     }
 }
 
 /**
  * The scope of the local labels above a file's first global label: the
- * one that the tags give all the file's local labels, or undefined.
+ * one that the tags give all the file's local labels (as the text now
+ * names it), or undefined.
+ * @param {Tags} tags
  * @param {{ name: string, def: Def }[]} defs the tags of the file
  * @returns {string | undefined}
  */
-function firstScope(defs) {
+function firstScope(tags, defs) {
     /** @type {string | undefined} */
     let scope;
     for (const { name } of defs) {
@@ -328,14 +363,14 @@ function firstScope(defs) {
             return undefined;
         scope = name.slice(0, dot);
     }
-    return scope;
+    return scope === undefined ? undefined : currentName(tags, scope);
 }
 
 /**
  * The global labels (kind f or v, no dot) that tags place on the macro
  * call lines of a document, by line from 0: lines whose first word is a
  * name the tags hold (the assembler records macros too) and whose own
- * label is another.
+ * label is another. As the text now names them.
  * @param {Tags} tags
  * @param {{ name: string, def: Def }[]} defs the tags of the document's file
  * @param {(line: number) => string} lineText
@@ -350,7 +385,7 @@ function madeLabels(tags, defs, lineText, lineCount) {
         const code = codeOf(lineText(def.line - 1), { comment: false });
         const own = GLOBAL_LABEL_RE.exec(code);
         if ((!own || own[1] !== name) && tags.names.has(wordOf(code)))
-            made.set(def.line - 1, name);
+            made.set(def.line - 1, currentName(tags, name));
     }
     return made;
 }
@@ -600,9 +635,12 @@ async function locations(defs) {
  * @param {vscode.TextDocument} document
  * @param {vscode.Position} position
  * @param {boolean} [withUses]
+ * The names are those the tags hold, shown the text's.
  * @returns {Promise<{
  *   range: vscode.Range,
- *   defs: { name: string, def: Def, base: vscode.Uri }[],
+ *   name: string,
+ *   scope: () => string | undefined,
+ *   defs: { name: string, shown: string, def: Def, base: vscode.Uri, tags: Tags }[],
  *   uses: { name: string, def: Def, base: vscode.Uri }[] | undefined,
  *   folders: { tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder, uses: Tags | undefined, usesBase: vscode.Uri | undefined, names: string[] }[]
  * } | undefined>}
@@ -612,30 +650,51 @@ async function definitionsAt(document, position, withUses = false) {
     if (!range)
         return undefined;
     const name = document.getText(range);
+    const local = LOCAL_RE.test(name);
     const lineText = (/** @type {number} */ l) => document.lineAt(l).text;
     const defs = [];
     /** @type {{ name: string, def: Def, base: vscode.Uri }[] | undefined} */
     let uses;
     /** @type {{ tags: Tags, base: vscode.Uri, folder: vscode.WorkspaceFolder, uses: Tags | undefined, usesBase: vscode.Uri | undefined, names: string[] }[]} */
     const folders = [];
+    /** @type {(() => string | undefined) | undefined} */
+    let textScope;
     for (const { tags, base, folder } of await tagsFor(document.uri)) {
-        const scope = () => scopeAt(lineText, range.start.line,
-            madeLabels(tags, defsOfDocument(tags, base, document.uri), lineText, document.lineCount));
-        for (const n of resolveName(tags, name, scope))
+        await confirmRenames(tags);
+        const own = defsOfDocument(tags, base, document.uri);
+        const scopeHere = () => scopeAt(lineText, range.start.line, madeLabels(tags, own, lineText, document.lineCount),
+            firstScope(tags, own));
+        textScope = textScope || scopeHere;
+        // The name and scope as the tags hold them.
+        let tagged = name;
+        let scope = scopeHere;
+        if (renamesOf(tags)) {
+            const s = local ? scopeHere() : undefined;
+            if (!local) {
+                tagged = taggedName(tags, name);
+            } else if (s !== undefined) {
+                const full = taggedName(tags, s + name);
+                const dot = full.indexOf('.');
+                tagged = full.slice(dot);
+                scope = () => full.slice(0, dot);
+            }
+        }
+        for (const n of resolveName(tags, tagged, scope))
             for (const def of tags.names.get(n) || [])
-                defs.push({ name: n, def, base });
+                defs.push({ name: n, shown: currentName(tags, n), def, base, tags });
         const found = withUses ? await usesOf(folder) : undefined;
         if (found) {
             uses = uses || [];
-            for (const n of resolveName(tags, name, scope, found.uses))
+            for (const n of resolveName(tags, tagged, scope, found.uses))
                 for (const def of found.uses.names.get(n) || [])
                     uses.push({ name: n, def, base: found.base });
         }
         if (withUses)
             folders.push({ tags, base, folder, uses: found && found.uses, usesBase: found && found.base,
-                           names: resolveName(tags, name, scope, found ? found.uses : NO_USES) });
+                           names: resolveName(tags, tagged, scope, found ? found.uses : NO_USES).map(n => currentName(tags, n)) });
     }
-    return { range, defs, uses, folders };
+    const scopeOfName = local && textScope ? textScope : () => undefined;
+    return { range, name, scope: scopeOfName, defs, uses, folders };
 }
 
 /** @type {vscode.DefinitionProvider} */
@@ -655,7 +714,7 @@ const definitionProvider = {
 
 /**
  * @typedef {{ uri: vscode.Uri, stamp: string, text: string, names: Map<string, number[]> | undefined, locals: Map<string, string[]> }} SourceFile
- * @typedef {{ tags: Tags, uses: Tags | undefined, files: SourceFile[] }} Sources
+ * @typedef {{ tags: Tags, uses: Tags | undefined, generation: number, files: SourceFile[] }} Sources
  */
 
 /** @type {Map<string, Sources>} */
@@ -770,7 +829,7 @@ function namesOf(file, tags, base) {
     const lines = file.text.split(/\r\n|\r|\n/);
     const lineText = (/** @type {number} */ l) => lines[l];
     const defs = defsByUri(tags, base).get(file.uri.toString()) || [];
-    forEachName(lineText, lines.length, madeLabels(tags, defs, lineText, lines.length), firstScope(defs), (name, line) => {
+    forEachName(lineText, lines.length, madeLabels(tags, defs, lineText, lines.length), firstScope(tags, defs), (name, line) => {
         const list = names.get(name);
         if (!list)
             names.set(name, [line]);
@@ -810,8 +869,16 @@ async function sourcesOf(f) {
         await findSources(f.folder.uri, found);
         for (const uri of found)
             uris.set(uri.toString(), uri);
-        sources = { tags: f.tags, uses: f.uses, files: [...uris.values()].map(uri => ({ uri, stamp: '', text: '', names: undefined, locals: new Map() })) };
+        sources = { tags: f.tags, uses: f.uses, generation: renamesGeneration(f.tags), files: [...uris.values()].map(uri => ({ uri, stamp: '', text: '', names: undefined, locals: new Map() })) };
         sourcesCache.set(key, sources);
+    }
+    // The names in the text depend on the renames (a scope above a file's
+    // first global label, labels that macro calls made).
+    const generation = renamesGeneration(f.tags);
+    if (sources.generation !== generation) {
+        sources.generation = generation;
+        for (const file of sources.files)
+            file.names = undefined;
     }
     const open = new Map(vscode.workspace.textDocuments.map(d => [d.uri.toString(), d]));
     await Promise.all(sources.files.map(file => readSource(file, open)));
@@ -932,7 +999,7 @@ const highlightProvider = {
         for (const f of found.folders) {
             const names = new Set(f.names);
             const defs = defsByUri(f.tags, f.base).get(target) || [];
-            forEachName(lineText, document.lineCount, madeLabels(f.tags, defs, lineText, document.lineCount), firstScope(defs),
+            forEachName(lineText, document.lineCount, madeLabels(f.tags, defs, lineText, document.lineCount), firstScope(f.tags, defs),
                 (name, line, start, end) => {
                     const key = `${line} ${start}`;
                     if (!names.has(name) || seen.has(key))
@@ -982,12 +1049,12 @@ const hoverProvider = {
         // recorded that first use as its place, and the tag points there.
         const firstUses = new Set(refs.uses.map((p, i) => `${(found.uses || [])[i].name}\n${p.uri.toString()}\n${p.range.start.line}`));
         const md = new vscode.MarkdownString();
-        shown.forEach(({ name, def }, i) => {
+        shown.forEach(({ name, shown: now, def }, i) => {
             const kind = KIND_TEXT[/** @type {keyof KIND_TEXT} */ (def.kind)] || (def.kind ? `kind ${def.kind}` : 'tag');
             const where = places[i].range.start.line;
             const first = firstUses.has(`${name}\n${places[i].uri.toString()}\n${where}`)
                 ? ', where the assembler recorded it first used, before its definition' : '';
-            md.appendMarkdown(`${i ? '  \n' : ''}**${kind}** ${codeSpan(name)} at ${codeSpan(`${def.file}:${where + 1}`)}${first}`);
+            md.appendMarkdown(`${i ? '  \n' : ''}**${kind}** ${codeSpan(now)} at ${codeSpan(`${def.file}:${where + 1}`)}${first}`);
         });
         if (found.defs.length > MAX_HOVER)
             md.appendMarkdown(`  \nand ${found.defs.length - MAX_HOVER} more`);
@@ -1132,6 +1199,383 @@ const symbolProvider = {
     },
 };
 
+// ---------------------------------------------------------------------------
+// Names renamed since a tags file was read: the tags and uses still hold
+// the old names, and the text the new ones, until the next build. A rename
+// counts once the text shows it (an edit may be undone or never applied);
+// all are forgotten with the Tags they were made for.
+
+/**
+ * @typedef {{ current: string, before: string, uri: vscode.Uri, line: number, applied: boolean }} RenameNote
+ * @typedef {{ notes: Map<string, RenameNote>, generation: number,
+ *   globalsNew: Map<string, string>, globalsOld: Map<string, string>,
+ *   localsNew: Map<string, string>, localsOld: Map<string, string> }} Renames
+ */
+
+/** @type {WeakMap<Tags, Renames>} */
+const renameStates = new WeakMap();
+
+/**
+ * The renames of tags, or undefined while there are none.
+ * @param {Tags} tags
+ * @returns {Renames | undefined}
+ */
+function renamesOf(tags) {
+    const r = renameStates.get(tags);
+    return r && r.notes.size > 0 ? r : undefined;
+}
+
+/**
+ * A Scope.x name's dot, or -1 for a global name (or a lone .x).
+ * @param {string} name
+ */
+function scopeDot(name) {
+    const dot = name.indexOf('.');
+    return dot <= 0 ? -1 : dot;
+}
+
+/**
+ * The name in the text of a name in the tags.
+ * @param {Tags} tags
+ * @param {string} tagged
+ * @returns {string}
+ */
+function currentName(tags, tagged) {
+    const r = renamesOf(tags);
+    if (!r)
+        return tagged;
+    const dot = scopeDot(tagged);
+    if (dot < 0)
+        return r.globalsNew.get(tagged) || tagged;
+    const local = r.localsNew.get(tagged) || tagged;
+    const scope = tagged.slice(0, dot);
+    return (r.globalsNew.get(scope) || scope) + local.slice(dot);
+}
+
+/**
+ * The name in the tags of a name in the text.
+ * @param {Tags} tags
+ * @param {string} current
+ * @returns {string}
+ */
+function taggedName(tags, current) {
+    const r = renamesOf(tags);
+    if (!r)
+        return current;
+    const dot = scopeDot(current);
+    if (dot < 0)
+        return r.globalsOld.get(current) || current;
+    const scope = current.slice(0, dot);
+    const full = (r.globalsOld.get(scope) || scope) + current.slice(dot);
+    return r.localsOld.get(full) || full;
+}
+
+/** @param {Renames} r */
+function rebuildRenames(r) {
+    for (const map of [r.globalsNew, r.globalsOld, r.localsNew, r.localsOld])
+        map.clear();
+    for (const [tagged, note] of r.notes) {
+        if (!note.applied)
+            continue;
+        const dot = scopeDot(tagged);
+        if (dot < 0) {
+            r.globalsNew.set(tagged, note.current);
+            r.globalsOld.set(note.current, tagged);
+        } else {
+            // Within its old scope: the scope's own rename maps the rest.
+            const now = tagged.slice(0, dot) + note.current.slice(note.current.indexOf('.'));
+            r.localsNew.set(tagged, now);
+            r.localsOld.set(now, tagged);
+        }
+    }
+    r.generation++;
+}
+
+/**
+ * Whether line writes name: a global name whole (or as the scope of a
+ * local), a Scope.x name by its local part, alone or written out.
+ * @param {string} line
+ * @param {string} name
+ */
+function writesName(line, name) {
+    const dot = scopeDot(name);
+    const local = dot < 0 ? '' : name.slice(dot);
+    return (line.match(NAME_RUN_RE) || []).some(word => local === ''
+        ? word === name || word.startsWith(name + '.')
+        : word.endsWith(local) && word.indexOf('.') === word.length - local.length);
+}
+
+/**
+ * The text of a file: an open document's, else the file's ('' when it
+ * cannot be read).
+ * @param {vscode.Uri} uri
+ * @returns {Promise<string>}
+ */
+async function textOf(uri) {
+    const open = vscode.workspace.textDocuments.find(d => d.uri.toString() === uri.toString());
+    if (open)
+        return open.getText();
+    try {
+        return new TextDecoder('utf-8').decode(await vscode.workspace.fs.readFile(uri));
+    } catch (e) {
+        return '';
+    }
+}
+
+/**
+ * Whether each rename of tags is applied: its definition's line writes the
+ * new name and not the one before.
+ * @param {Tags} tags
+ */
+async function confirmRenames(tags) {
+    const r = renamesOf(tags);
+    if (!r)
+        return;
+    let changed = false;
+    for (const note of r.notes.values()) {
+        const line = (await textOf(note.uri)).split(/\r\n|\r|\n/)[note.line] || '';
+        const applied = writesName(line, note.current) && !writesName(line, note.before);
+        changed = changed || applied !== note.applied;
+        note.applied = applied;
+    }
+    if (changed)
+        rebuildRenames(r);
+}
+
+/**
+ * Notes that tagged, defined at line of uri, is now called current.
+ * @param {Tags} tags
+ * @param {string} tagged
+ * @param {string} current
+ * @param {vscode.Uri} uri
+ * @param {number} line
+ */
+function noteRename(tags, tagged, current, uri, line) {
+    let r = renameStates.get(tags);
+    if (!r) {
+        r = { notes: new Map(), generation: 0, globalsNew: new Map(), globalsOld: new Map(), localsNew: new Map(), localsOld: new Map() };
+        renameStates.set(tags, r);
+    }
+    const before = currentName(tags, tagged);
+    if (current === tagged)
+        r.notes.delete(tagged);
+    else
+        r.notes.set(tagged, { current, before, uri, line, applied: true });
+    rebuildRenames(r);
+}
+
+/** The generation of the renames of tags, which the names in the text depend on. */
+function renamesGeneration(/** @type {Tags} */ tags) {
+    const r = renameStates.get(tags);
+    return r ? r.generation : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rename (F2): the definition, the places that Find References finds, and
+// for a global label the scope part of its locals' written-out names, in
+// code and in comments, never inside a string literal. All or nothing: a
+// rename that could change what the assembler makes is refused, with the
+// place that blocks it.
+
+/** Every word that rgbasm 0.6.1 to 1.0.3 refuse as a label, in capitals. */
+const KEYWORDS = new Set(('A ACOS ADC ADD AF ALIGN AND ASIN ASSERT ATAN ATAN2 B BANK BC BIT BITWIDTH BREAK BYTELEN C ' +
+    'CALL CCF CEIL CHARCMP CHARLEN CHARMAP CHARSIZE CHARSUB CHARVAL COS CP CPL D DAA DB DE DEC DEF DI DIV DL DS DW E EI ' +
+    'ELIF ELSE ENDC ENDL ENDM ENDR ENDSECTION ENDU EQU EQUS EXPORT FAIL FATAL FLOOR FMOD FOR FRAGMENT H HALT HIGH HL HLD ' +
+    'HLI HRAM IF INC INCBIN INCHARMAP INCLUDE ISCONST JP JR L LD LDD LDH LDI LDIO LOAD LOG LOW MACRO MUL NC NEWCHARMAP ' +
+    'NEXTU NOP NZ OAM OPT OR POP POPC POPO POPS POW PRINT PRINTLN PURGE PUSH PUSHC PUSHO PUSHS RB READFILE REDEF REPT RES ' +
+    'RET RETI REVCHAR RL RLA RLC RLCA ROM0 ROMX ROUND RR RRA RRC RRCA RSRESET RSSET RST RW SBC SCF SECTION SET SETCHARMAP ' +
+    'SHIFT SIN SIZEOF SLA SP SRA SRAM SRL STARTOF STATIC_ASSERT STOP STRBYTE STRCAT STRCHAR STRCMP STRFIND STRFMT STRIN ' +
+    'STRLEN STRLWR STRRFIND STRRIN STRRPL STRSLICE STRSUB STRUPR SUB SWAP TAN TZCOUNT UNION VRAM WARN WRAM0 WRAMX XOR Z').split(' '));
+/** The built-in symbols, in their own case. */
+const BUILTINS = new Set(('_NARG _RS __DATE__ __FILE__ __ISO_8601_LOCAL__ __ISO_8601_UTC__ __LINE__ __RGBDS_MAJOR__ ' +
+    '__RGBDS_MINOR__ __RGBDS_PATCH__ __RGBDS_RC__ __RGBDS_VERSION__ __TIME__ __UTC_DAY__ __UTC_HOUR__ __UTC_MINUTE__ ' +
+    '__UTC_MONTH__ __UTC_SECOND__ __UTC_YEAR__').split(' '));
+// A global name: a letter or _ first, then letters, digits, _, #, $ and @.
+const GLOBAL_NAME_RE = /^[A-Za-z_][A-Za-z0-9_#$@]*$/;
+
+/**
+ * Why newName cannot replace a name of scope (undefined for a global
+ * name), or undefined when it can.
+ * @param {string} newName
+ * @param {string | undefined} scope
+ * @returns {string | undefined}
+ */
+function newNameFault(newName, scope) {
+    if (/[\t\n\r\0]/.test(newName))
+        return 'the new name holds a tab, a line end or a NUL';
+    const shown = `"${newName}"`;
+    if (scope === undefined) {
+        if (!GLOBAL_NAME_RE.test(newName))
+            return `${shown} is not a global name: a letter or _ first, then letters, digits, _, #, $ or @`;
+        if (KEYWORDS.has(newName.toUpperCase()) || BUILTINS.has(newName))
+            return `${shown} is reserved in RGBDS`;
+        return undefined;
+    }
+    const dot = newName.indexOf('.');
+    if (dot < 0 || (dot !== 0 && newName.slice(0, dot) !== scope) || !GLOBAL_NAME_RE.test(newName.slice(dot + 1)))
+        return `${shown} is not a local name of ${scope}: .name or ${scope}.name, a letter or _ after the dot, then ` +
+            'letters, digits, _, #, $ or @';
+    return undefined;
+}
+
+/**
+ * A place as the messages show it: its path in the workspace, and its line.
+ * @param {vscode.Location} place
+ */
+function shownPlace(place) {
+    return `${vscode.workspace.asRelativePath(place.uri, false)}:${place.range.start.line + 1}`;
+}
+
+/** @param {vscode.Location} a @param {vscode.Location} b */
+function byPlace(a, b) {
+    const ua = a.uri.toString(), ub = b.uri.toString();
+    return ua < ub ? -1 : ua > ub ? 1 : a.range.start.line - b.range.start.line;
+}
+
+/**
+ * @typedef {{ uri: vscode.Uri, line: number, start: number, end: number, written: 'whole' | 'local' | 'scope',
+ *   inCode: boolean, inBody: boolean }} Occurrence
+ * @typedef {{ found: NonNullable<Awaited<ReturnType<typeof definitionsAt>>>, tags: Tags, tagged: string,
+ *   current: string, scope: string | undefined, definition: vscode.Location, occurrences: Occurrence[] }} RenamePlan
+ */
+
+/**
+ * What a rename of the name at position edits, whatever its new name;
+ * undefined where there is no name. Throws the refusal.
+ * @param {vscode.TextDocument} document
+ * @param {vscode.Position} position
+ * @returns {Promise<RenamePlan | undefined>}
+ */
+async function planRename(document, position) {
+    const found = await definitionsAt(document, position, true);
+    if (!found)
+        return undefined;
+    const s = found.scope();
+    const asked = s !== undefined ? s + found.name : found.name;
+    const refuse = (/** @type {string} */ name, /** @type {string} */ why) => new Error(`Cannot rename ${name}: ${why}.`);
+    const located = await locations(found.defs);
+    /** @type {Map<string, { place: vscode.Location, def: typeof found.defs[0] }>} */
+    const unique = new Map();
+    located.forEach((place, i) => unique.set(`${place.uri.toString()}\n${place.range.start.line}`, { place, def: found.defs[i] }));
+    const defs = [...unique.values()].sort((a, b) => byPlace(a.place, b.place));
+    if (defs.length === 0)
+        throw refuse(asked, 'it has no tag');
+    if (defs.length > 1)
+        throw refuse(asked, `it has ${defs.length} definitions, at ${shownPlace(defs[0].place)} and ${shownPlace(defs[1].place)}`);
+    const { place: definition, def } = defs[0];
+    const current = def.shown;
+    const dot = scopeDot(current);
+    const scope = dot < 0 ? undefined : current.slice(0, dot);
+
+    // Every place that writes the name, or for a global name the scope part
+    // of its locals: most files are passed over by their text.
+    const needle = scope !== undefined ? current.slice(dot) : current;
+    /** @type {Occurrence[]} */
+    const occurrences = [];
+    const seen = new Set();
+    for (const f of found.folders) {
+        for (const file of (await sourcesOf(f)).files) {
+            const key = file.uri.toString();
+            if (seen.has(key) || !file.text.includes(needle))
+                continue;
+            seen.add(key);
+            const lines = file.text.split(/\r\n|\r|\n/);
+            const lineText = (/** @type {number} */ l) => lines[l];
+            const own = defsByUri(f.tags, f.base).get(key) || [];
+            forEachName(lineText, lines.length, madeLabels(f.tags, own, lineText, lines.length), firstScope(f.tags, own),
+                (name, line, start, end, inComment, inBody) => {
+                    const first = lines[line][start];
+                    /** @type {Occurrence['written']} */
+                    let written;
+                    if (name === current)
+                        written = first === '.' ? 'local' : 'whole';
+                    else if (scope === undefined && first !== '.' && name.startsWith(current + '.'))
+                        [written, end] = ['scope', start + current.length];
+                    else
+                        return;
+                    occurrences.push({ uri: file.uri, line, start, end, written, inCode: !inComment, inBody });
+                }, true);
+        }
+    }
+    occurrences.sort((a, b) => {
+        const ua = a.uri.toString(), ub = b.uri.toString();
+        return ua < ub ? -1 : ua > ub ? 1 : a.line - b.line || a.start - b.start;
+    });
+
+    const holding = new Set();
+    let inBody = false;
+    for (const o of occurrences)
+        if (o.inCode && o.written !== 'scope') {
+            holding.add(`${o.uri.toString()}\n${o.line}`);
+            inBody = inBody || o.inBody;
+        }
+    if (!holding.has(`${definition.uri.toString()}\n${definition.range.start.line}`))
+        throw refuse(current, `its definition at ${shownPlace(definition)} does not hold the name: a macro made it, or the ` +
+            'file changed since the tags file was written');
+
+    // A recorded use where the text does not write the name comes from a
+    // macro: its body must write it, or the rename would miss it.
+    const uses = (found.uses || []).filter(u => u.name === def.name);
+    const usePlaces = (await locations(uses)).sort(byPlace);
+    for (const use of usePlaces)
+        if (!holding.has(`${use.uri.toString()}\n${use.range.start.line}`) && !inBody)
+            throw refuse(current, `the assembler recorded a use of it at ${shownPlace(use)}, a line that does not hold the ` +
+                'name, and no macro\'s body writes it');
+
+    // A macro called on an edited line that builds a longer name out of
+    // this one would build another name after the rename.
+    const tags = def.tags;
+    const folder = found.folders.find(f => f.tags === tags);
+    for (const o of occurrences) {
+        const here = folder ? defsByUri(tags, folder.base).get(o.uri.toString()) || [] : [];
+        for (const other of here) {
+            if (other.def.line !== o.line + 1 || other.name === def.name || !other.name.includes(def.name) ||
+                (scope === undefined && other.name.startsWith(def.name + '.')))
+                continue;
+            const otherNow = currentName(tags, other.name);
+            const text = (await textOf(o.uri)).split(/\r\n|\r|\n/)[o.line] || '';
+            if (!Array.from(text.matchAll(NAME_RUN_RE), m => m[0]).includes(otherNow))
+                throw refuse(current, `at ${shownPlace(new vscode.Location(o.uri, new vscode.Position(o.line, 0)))} a macro ` +
+                    `defines ${otherNow}, which holds the name but is not written there: renaming would change it`);
+        }
+    }
+    return { found, tags, tagged: def.name, current, scope, definition, occurrences };
+}
+
+/** @type {vscode.RenameProvider} */
+const renameProvider = {
+    async prepareRename(document, position) {
+        const plan = await planRename(document, position);
+        if (!plan)
+            throw new Error('There is no name to rename there.');
+        return { range: plan.found.range, placeholder: plan.found.name };
+    },
+    async provideRenameEdits(document, position, newName) {
+        const plan = await planRename(document, position);
+        if (!plan)
+            throw new Error('There is no name to rename there.');
+        const fault = newNameFault(newName, plan.scope);
+        if (fault)
+            throw new Error(`Cannot rename ${plan.current}: ${fault}.`);
+        const full = plan.scope !== undefined && newName.startsWith('.') ? plan.scope + newName : newName;
+        for (const f of plan.found.folders) {
+            const tagged = taggedName(f.tags, full);
+            const defs = f.tags.names.get(tagged);
+            if (defs && currentName(f.tags, tagged) === full) {
+                const [where] = await locations([{ def: defs[0], base: f.base }]);
+                throw new Error(`Cannot rename ${plan.current}: "${full}" is already defined, at ${shownPlace(where)}.`);
+            }
+        }
+        const local = plan.scope !== undefined ? newName.slice(newName.indexOf('.')) : '';
+        const edit = new vscode.WorkspaceEdit();
+        for (const o of plan.occurrences)
+            edit.replace(o.uri, new vscode.Range(o.line, o.start, o.line, o.end),
+                plan.scope === undefined ? newName : o.written === 'local' ? local : plan.scope + local);
+        noteRename(plan.tags, plan.tagged, full, plan.definition.uri, plan.definition.range.start.line);
+        return edit;
+    },
+};
+
 /**
  * @param {vscode.ExtensionContext} context
  */
@@ -1146,6 +1590,7 @@ function activate(context) {
         vscode.languages.registerDocumentHighlightProvider(selector, highlightProvider),
         vscode.languages.registerDocumentSymbolProvider(selector, documentSymbolProvider),
         vscode.languages.registerWorkspaceSymbolProvider(symbolProvider),
+        vscode.languages.registerRenameProvider(selector, renameProvider),
     );
 }
 
@@ -1157,5 +1602,5 @@ function deactivate() {
 module.exports = {
     activate, deactivate, parseTags, resolveName, scopeAt, matchNames, patternLine, searchPattern,
     // For bench/vscode.js, which times whole requests.
-    referenceProvider, sourcesCache,
+    referenceProvider, renameProvider, sourcesCache,
 };

@@ -43,17 +43,21 @@ trap 'rm -rf "$work"' EXIT
 dev=$work/dev
 mkdir -p "$dev/test"
 cp "$ext/package.json" "$ext/extension.js" "$ext/README.md" "$dev/"
-cp "$tools/host/suite.js" "$here/definition_cases.tsv" "$here/uses_cases.tsv" "$dev/test/"
+cp "$tools/host/suite.js" "$here/definition_cases.tsv" "$here/uses_cases.tsv" "$here/rename_cases.tsv" "$dev/test/"
 
 # The workspace, with the references beside the sources.
 ws=$dev/test/ws
 # shellcheck source=workspace.sh
 source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$ws" .
-# The suite serves these files to VS Code itself, from this list.
-(cd "$ws" && find . -type f | sed 's|^\./||' | sort | node -e '
-    const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
-    process.stdout.write(JSON.stringify(lines));' > "$dev/test/ws.json")
+# The rename project, a workspace folder of its own.
+rename_workspace "$qm" "$dev/test/renames"
+# The suite serves these files to VS Code itself, from these lists.
+for dir in ws renames; do
+    (cd "$dev/test/$dir" && find . -type f | sed 's|^\./||' | sort | node -e '
+        const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
+        process.stdout.write(JSON.stringify(lines));' > "$dev/test/$dir.json")
+done
 
 # VS Code for the Web where test-web looks for a build it downloaded
 # (a folder named after the quality and commit, holding a version file),

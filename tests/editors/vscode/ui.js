@@ -1,7 +1,8 @@
 // Real keys in VS Code for the Web's workbench, with the extension loaded:
 // Ctrl+T finds a name before any source is open, F12 on a .local reference
 // moves the cursor to its label (the status bar's "Ln"), Go Back
-// (Ctrl+Alt+-) returns, and Shift+F12 peeks a label's uses. Prints
+// (Ctrl+Alt+-) returns, Shift+F12 peeks a label's uses, and F2 renames a
+// label (or says why it cannot). Prints
 // "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one failed.
 //
 //   node ui.js URL CHROMIUM
@@ -121,6 +122,41 @@ async function main() {
               `title ${JSON.stringify(title)}, rows ${JSON.stringify(rows)}`);
         check('the peek lists the use in a macro call', rows.some(r => /farcall Far/.test(r)), JSON.stringify(rows));
         await page.keyboard.press('Escape');
+
+        // F2 on a name without a tag: the refusal, said where the cursor is.
+        // The editor's visible lines, its non-breaking spaces as spaces.
+        const lines = async () => (await page.locator('.editor-instance .view-line').allInnerTexts())
+            .map(l => l.replace(/\u00a0/g, ' '));
+        await quickInput('Control+G', '30:6');
+        await page.keyboard.press('Enter');
+        await waitFor('uses.asm:30');
+        await page.keyboard.press('F2');
+        const message = page.locator('.monaco-editor-overlaymessage', { hasText: 'Cannot rename' }).first();
+        const said = await message.innerText({ timeout: 15000 }).catch(() => '');
+        check('F2 where no name has a tag says why', said.includes('Cannot rename call: it has no tag.'), JSON.stringify(said));
+        await page.keyboard.press('Escape');
+
+        // F2 on the label Far, a new name typed: the label and its uses,
+        // not the strings that name it.
+        await quickInput('Control+G', '29:1');
+        await page.keyboard.press('Enter');
+        await waitFor('uses.asm:29');
+        await page.keyboard.press('F2');
+        const box = page.locator('.rename-box input');
+        await box.waitFor({ state: 'visible', timeout: 15000 });
+        const offered = await box.inputValue();
+        check('F2 offers the name', offered === 'Far', JSON.stringify(offered));
+        await box.fill('FarAway');
+        await box.press('Enter');
+        let shown = [];
+        for (let i = 0; i < 75 && !shown.some(l => /^FarAway:/.test(l.trim())); i++) {
+            await page.waitForTimeout(200);
+            shown = await lines();
+        }
+        check('F2 renames the label and its uses in the editor',
+              shown.some(l => /^FarAway:/.test(l.trim())) && shown.some(l => /farcall FarAway/.test(l)) &&
+              shown.some(l => /SECTION "Far"/.test(l)) && !shown.some(l => /\bFar\b/.test(l.replace(/"[^"]*"/g, ''))),
+              JSON.stringify(shown));
     } finally {
         await browser.close();
     }

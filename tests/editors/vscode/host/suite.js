@@ -124,6 +124,33 @@ class DiskFs {
     }
 }
 
+/** The same, where what VS Code writes (a rename saves the files it
+ * edits) is kept in memory, each write a later time. */
+class WritableDiskFs extends DiskFs {
+    constructor(base, files) {
+        super(base, files);
+        this.written = new Map();
+        this.emitter = new vscode.EventEmitter();
+        this.onDidChangeFile = this.emitter.event;
+        this.clock = Date.now();
+    }
+    async stat(uri) {
+        const w = this.written.get(uri.path);
+        return w ? { type: vscode.FileType.File, ctime: 0, mtime: w.mtime, size: w.data.length } : super.stat(uri);
+    }
+    async readFile(uri) {
+        const w = this.written.get(uri.path);
+        return w ? w.data : super.readFile(uri);
+    }
+    writeFile(uri, content) {
+        if (!this.files.has(uri.path))
+            throw vscode.FileSystemError.NoPermissions(uri);
+        this.clock += 1000;
+        this.written.set(uri.path, { data: content, mtime: this.clock });
+        this.emitter.fire([{ type: vscode.FileChangeType.Changed, uri }]);
+    }
+}
+
 /** A file system that holds what the test writes, each write a file's new
  * version with a later time, as a rebuild gives. */
 class MemoryFs {
@@ -377,6 +404,70 @@ exports.run = async function run() {
     await vscode.workspace.fs.writeFile(c2, enc.encode('int Live;\n'));
     const inLiveC = await vscode.commands.executeCommand('vscode.executeDefinitionProvider', c2, new vscode.Position(0, 5));
     check('nothing in a C file beside a tags file', (inLiveC || []).length === 0, JSON.stringify(inLiveC));
+
+    // Rename (F2) in the rename project, a folder of its own: each case of
+    // rename_cases.tsv, the lines its edit changes, or the refusal that
+    // prepareRename or the rename gives.
+    const renBase = vscode.Uri.joinPath(ext.extensionUri, 'test', 'renames').toString(true);
+    const renFiles = await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', 'renames.json').toString(true))).json();
+    vscode.workspace.registerFileSystemProvider('qmren', new WritableDiskFs(renBase, renFiles), { isCaseSensitive: true });
+    const ren = vscode.Uri.parse('qmren:/');
+    await addFolder(ren, 'renames');
+    const inRen = path => vscode.Uri.joinPath(ren, ...path.split('/'));
+    const editedLines = edit => {
+        const lines = [];
+        for (const [uri, edits] of edit.entries())
+            for (const e of edits)
+                lines.push([uri.path.slice(1), e.range.start.line + 1]);
+        lines.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : a[1] - b[1]));
+        return [...new Set(lines.map(([f, l]) => `${f}:${l}`))].join(' ');
+    };
+    const attempt = async (command, ...args) => {
+        try {
+            return { value: await vscode.commands.executeCommand(command, ...args) };
+        } catch (e) {
+            return { error: e instanceof Error ? e.message : String(e) };
+        }
+    };
+    for (const [what, file, line, text, , newName, by, want] of await tsv('rename_cases.tsv')) {
+        const pos = await place(inRen(file), Number(line), text);
+        const prepared = await attempt('vscode.prepareRename', inRen(file), pos);
+        const renamed = await attempt('vscode.executeDocumentRenameProvider', inRen(file), pos, newName);
+        if (by === 'prepare')
+            check(`rename: ${what}`, prepared.error === want && renamed.error === want,
+                  `prepareRename: ${JSON.stringify(prepared)}, rename: ${JSON.stringify(renamed)}`);
+        else if (by === 'rename')
+            check(`rename: ${what}`, prepared.value && prepared.value.placeholder !== undefined && renamed.error === want,
+                  `prepareRename: ${JSON.stringify(prepared)}, rename: ${JSON.stringify(renamed)}`);
+        else
+            check(`rename: ${what}`, renamed.value && editedLines(renamed.value) === want,
+                  `edited ${renamed.value ? editedLines(renamed.value) : JSON.stringify(renamed)}`);
+    }
+    const placeholder = (await attempt('vscode.prepareRename', inRen('engine/battle.asm'), await place(inRen('engine/battle.asm'), 10, 'done'))).value;
+    check('prepareRename: the whole name and its range', placeholder && placeholder.placeholder === 'PlayerStep.done' &&
+          placeholder.range.start.character === 4 && placeholder.range.end.character === 19, JSON.stringify(placeholder));
+
+    // Once applied, the new names answer as the old ones did, until the
+    // next build: a global label, then its local label.
+    const applied = (await attempt('vscode.executeDocumentRenameProvider', inRen('engine/player.asm'),
+                                   await place(inRen('engine/player.asm'), 12, 'PlayerStep'), 'Player_Step')).value;
+    check('rename applied', applied && await vscode.workspace.applyEdit(applied), 'not applied');
+    const renWhere = async (file, l, text) =>
+        (await definitions(inRen(file), l, text)).map(loc => `${loc.uri.path.slice(1)}:${loc.range.start.line + 1}`).join(' ');
+    check('the new name\'s definition', await renWhere('engine/overworld.asm', 11, 'Player_Step') === 'engine/player.asm:12',
+          await renWhere('engine/overworld.asm', 11, 'Player_Step'));
+    check('its local label, written out', await renWhere('engine/battle.asm', 10, 'Player_Step.done') === 'engine/player.asm:18',
+          await renWhere('engine/battle.asm', 10, 'Player_Step.done'));
+    const renHover = await hoverText(inRen('engine/player.asm'), 3, 'Player_Step');
+    check('the new name\'s hover', renHover.includes('` Player_Step ` at ` engine/player.asm:12 `'), JSON.stringify(renHover));
+    const second = await attempt('vscode.executeDocumentRenameProvider', inRen('engine/player.asm'),
+                                 await place(inRen('engine/player.asm'), 15, '.done'), '.finish');
+    const local = second.value;
+    check('a second rename, of its local label', local && editedLines(local) ===
+          'data/pointers.asm:4 engine/battle.asm:10 engine/player.asm:11 engine/player.asm:15 engine/player.asm:18' &&
+          await vscode.workspace.applyEdit(local), local ? editedLines(local) : JSON.stringify(second));
+    check('the local label\'s new name', await renWhere('data/pointers.asm', 4, 'Player_Step.finish') === 'engine/player.asm:18',
+          await renWhere('data/pointers.asm', 4, 'Player_Step.finish'));
 
     const failed = results.filter(r => r.startsWith('FAIL'));
     console.log(`${results.length - failed.length} of ${results.length} checks passed`);
