@@ -43,6 +43,7 @@ bool Writes(std::string_view line, const std::string &name)
 
 void Rebuild(Renames *r)
 {
+    ++r->generation;
     r->globalsNew.clear();
     r->globalsOld.clear();
     r->localsNew.clear();

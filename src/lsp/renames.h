@@ -26,6 +26,7 @@ struct Renames {
     std::unordered_map<std::string, std::string> globalsNew, globalsOld;
     // Local labels under their old scope: Scope.old to Scope.new, and back.
     std::unordered_map<std::string, std::string> localsNew, localsOld;
+    uint64_t generation = 0;  // counts the changes of the maps
 };
 
 // The name in the text of a name in the tags (Scope.x through both its

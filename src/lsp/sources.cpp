@@ -166,6 +166,13 @@ void RefreshSourceList(Folder *folder)
 void RefreshSources(Folder *folder, LogFunction log)
 {
     RefreshSourceList(folder);
+    // The scopes that the tags give (a file's first scope, the labels of
+    // macro calls) are named as renames have made them.
+    if (folder->sources.renames != folder->renames.generation) {
+        folder->sources.renames = folder->renames.generation;
+        for (SourceFile &file : folder->sources.files)
+            file.read = false;
+    }
     for (SourceFile &file : folder->sources.files)
         ReadSource(folder, &file, log);
 }

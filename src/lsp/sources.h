@@ -27,6 +27,7 @@ struct SourceFile {
 
 struct Sources {
     std::string stamp;  // of the tags and uses files the list was made from
+    uint64_t renames = 0;  // the generation of the folder's renames the files were read with
     std::vector<SourceFile> files;
 };
 

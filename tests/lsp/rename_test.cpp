@@ -396,6 +396,14 @@ TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
         return shown;
     };
 
+    // A file's first scope is renamed with its label, in a file that the
+    // rename does not edit.
+    const std::string loops = references("home/copy.asm", 10, ".loop");
+    EXPECT_EQ(loops, "home/copy.asm:10");
+    p.Apply(rename("main.asm", 30, "CopyBytes", "Bytes_Copy"));
+    EXPECT_EQ(references("home/copy.asm", 10, ".loop"), loops);
+    EXPECT_EQ(definition("home/copy.asm", 10, ".loop"), "home/copy.asm:3");
+
     // A rename that the client does not apply changes nothing.
     rename("engine/player.asm", 12, "PlayerStep", "Unapplied");
     EXPECT_EQ(definition("engine/player.asm", 3, "PlayerStep"), "engine/player.asm:12");
