@@ -12,7 +12,9 @@
 // the uses file on the first that needs it), the
 // time of the first references request (which reads and indexes every
 // source), the median of RUNS of each request, and the server's peak
-// resident memory.
+// resident memory. Then it renames in another project, of 3,000 sources
+// of 8.8 MB whose tags and uses files agree with them (a rename checks
+// that they do): the first prepareRename, and the medians.
 #include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -87,8 +89,10 @@ Json Request(const std::string &method, const Json &params, double *ms = nullptr
     const std::string idField = "\"id\":" + std::to_string(id) + ",";
     for (;;) {
         std::string body = Receive();
-        // The server writes "id" before the result, near the start.
-        if (body.substr(0, 48).find(idField) == std::string::npos)
+        // The server writes "id" before the result, near the start; an
+        // error's after its message.
+        if (body.substr(0, 48).find(idField) == std::string::npos &&
+            (body.compare(0, 9, "{\"error\":") != 0 || body.find(idField) == std::string::npos))
             continue;
         if (ms)
             *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -164,9 +168,143 @@ void WriteSources(const std::string &dir, const std::vector<std::string> &global
     }
 }
 
+// 3,000 sources of 100 lines, 8.8 MB in all: five labels each with a
+// .loop, backward jumps to it, and calls, one in each file of Func_00007;
+// the tags and uses files that the assembler would give them.
+void WriteRenameProject(const std::string &dir)
+{
+    mkdir((dir + "/src").c_str(), 0755);
+    std::vector<std::string> tags, uses;
+    int label = 0;
+    for (int f = 0; f < 3000; ++f) {
+        const std::string file = "src/file_" + Pad(f, 4) + ".asm";
+        std::ofstream out(dir + "/" + file);
+        std::string scope;
+        for (int l = 0; l < 100; ++l) {
+            const std::string at = "\t" + file + "\t" + std::to_string(l + 1) + ";\"\t";
+            if (l % 20 == 0) {
+                scope = "Func_" + Pad(label++, 5);
+                out << scope << ":\n";
+                tags.push_back(scope + at + "f");
+            } else if (l % 20 == 1) {
+                out << ".loop\n";
+                tags.push_back(scope + ".loop" + at + "f");
+            } else if (l % 5 == 0) {
+                out << "    jr nz, .loop ; again\n";
+            } else {
+                const std::string callee = l == 7 ? "Func_00007" : "Func_" + Pad(((f * 100 + l) * 7919) % 15000, 5);
+                out << "    call " << callee << " ; a call here\n";
+                uses.push_back(callee + at + "r");
+            }
+        }
+    }
+    std::sort(tags.begin(), tags.end());
+    std::sort(uses.begin(), uses.end());
+    std::ofstream tagsFile(dir + "/tags"), usesFile(dir + "/uses");
+    for (const auto &l : tags)
+        tagsFile << l << '\n';
+    for (const auto &l : uses)
+        usesFile << l << '\n';
+}
+
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Starts the server over two pipes.
+pid_t StartServer(const char *server)
+{
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        exit(1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(server, server, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toServer = in[1];
+    fromServer = out[0];
+    pending.clear();
+    return pid;
+}
+
+void StopServer(pid_t pid)
+{
+    Request("shutdown", nullptr);
+    Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+    int st;
+    waitpid(pid, &st, 0);
+    close(toServer);
+    close(fromServer);
+}
+
+// The rename project in a fresh server: the first prepareRename (the tags,
+// uses and sources read), then the median of runs of each request.
+void TimeRenames(const char *server, int runs)
+{
+    char tmpl[] = "/tmp/lspbench-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    WriteRenameProject(dir);
+    const pid_t pid = StartServer(server);
+    Request("initialize", {{"rootUri", "file://" + dir}, {"capabilities", Json::object()}});
+    Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+    auto at = [&](int file, int line, int character, const char *newName = nullptr) {
+        Json p = {{"textDocument", {{"uri", "file://" + dir + "/src/file_" + Pad(file, 4) + ".asm"}}},
+                  {"position", {{"line", line}, {"character", character}}}};
+        if (newName)
+            p["newName"] = newName;
+        return p;
+    };
+    struct Case {
+        const char *what;
+        std::string method;
+        Json params;
+    } cases[] = {
+        // file_0000.asm:4 calls a name with a few uses; line 8 calls Func_00007.
+        {"prepareRename (a few uses)", "textDocument/prepareRename", at(0, 3, 10)},
+        {"rename (a few uses)", "textDocument/rename", at(0, 3, 10, "Renamed_Name")},
+        {"prepareRename (3,000 uses in 3,000 files)", "textDocument/prepareRename", at(0, 7, 10)},
+        {"rename (3,000 uses in 3,000 files)", "textDocument/rename", at(0, 7, 10, "Renamed_Name")},
+        {"prepareRename of .loop in its scope", "textDocument/prepareRename", at(0, 5, 12)},
+        {"rename of .loop in its scope", "textDocument/rename", at(0, 5, 12, ".again")},
+    };
+    bool first = true;
+    for (const Case &c : cases) {
+        std::vector<double> times;
+        size_t edits = 0;
+        for (int r = 0; r < runs + (first ? 1 : 0); ++r) {
+            double ms;
+            Json answer = Request(c.method, c.params, &ms);
+            if (!answer.contains("result") || answer["result"].is_null()) {
+                fprintf(stderr, "lspbench: %s was refused: %s\n", c.what, answer.dump().c_str());
+                exit(1);
+            }
+            if (first) {
+                printf("the first prepareRename (the tags, uses and sources read): %.1f ms\n", ms);
+                first = false;
+                continue;
+            }
+            times.push_back(ms);
+            edits = 0;
+            if (answer["result"].contains("changes"))
+                for (const auto &[uri, list] : answer["result"]["changes"].items())
+                    edits += list.size();
+        }
+        std::sort(times.begin(), times.end());
+        printf("%-42s median %7.3f ms", c.what, times[times.size() / 2]);
+        if (edits)
+            printf(" (%zu edits)", edits);
+        printf("\n");
+    }
+    StopServer(pid);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
@@ -199,22 +337,7 @@ int main(int argc, char **argv)
     text += "    jr .loop\n    call Func_\n";
     const std::string uri = "file://" + dir + "/src/file_000.asm";
 
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
-        return 1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        execl(argv[1], argv[1], static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    toServer = in[1];
-    fromServer = out[0];
+    pid_t pid = StartServer(argv[1]);
 
     auto position = [&](int line, int character) {
         return Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
@@ -275,10 +398,8 @@ int main(int argc, char **argv)
         if (line.compare(0, 6, "VmHWM:") == 0)
             peak = atol(line.c_str() + 6);
     printf("peak resident memory: %.1f MB\n", peak / 1024.0);
-    Request("shutdown", nullptr);
-    Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
-    int st;
-    waitpid(pid, &st, 0);
+    StopServer(pid);
     std::system(("rm -rf " + dir).c_str());
+    TimeRenames(argv[1], runs);
     return 0;
 }

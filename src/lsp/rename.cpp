@@ -1,7 +1,6 @@
 #include "lsp/rename.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -28,7 +27,7 @@ enum class Written {
 };
 
 struct Occurrence {
-    const std::string *path;
+    const Document *doc;  // a source's, as the folder's sources hold it
     uint32_t line;  // from 0
     size_t start, end;
     Written written;
@@ -37,7 +36,7 @@ struct Occurrence {
 
 bool operator<(const Occurrence &a, const Occurrence &b)
 {
-    return std::tie(*a.path, a.line, a.start) < std::tie(*b.path, b.line, b.start);
+    return std::tie(a.doc->path, a.line, a.start) < std::tie(b.doc->path, b.line, b.start);
 }
 
 struct Plan {
@@ -47,7 +46,6 @@ struct Plan {
     std::string current;       // as the text holds it (Scope.x for a local label)
     std::string scope;         // a local label's scope in the text, "" for a global name
     std::vector<Occurrence> found;  // by file, line and column
-    std::deque<std::string> paths;  // where found points
 };
 
 bool HasScope(const std::string &name)
@@ -80,29 +78,22 @@ bool HoldsWhole(std::string_view line, const std::string &name)
 
 // Every place of the sources of at's folders that writes plan's name (or,
 // for a global name, the scope part of its locals), in code and comments.
-void FindOccurrences(const NameAtPosition &at, Plan *plan)
+void FindOccurrences(const NameAtPosition &at, Plan *plan, LogFunction log)
 {
     const std::string &cur = plan->current;
     const bool local = !plan->scope.empty();
-    // A file that lacks this text holds no place: most are passed over
-    // without being read as the assembler reads them.
+    // Only the lines that hold this text may hold a place: a file without
+    // it is passed over, and in the others most lines are only read for
+    // their scope.
     const std::string needle = local ? cur.substr(cur.find('.')) : cur;
     const std::string scoped = cur + ".";
     std::unordered_set<std::string> seen;
     for (Folder *folder : at.folders) {
-        RefreshSourceList(folder);
+        RefreshSources(folder, log);
         for (const SourceFile &file : folder->sources.files) {
-            if (!seen.insert(file.path).second)
+            const Document &doc = file.doc;
+            if (!seen.insert(file.path).second || doc.text.find(needle) == std::string::npos)
                 continue;
-            const std::string &text = FileText(file.path);
-            if (text.find(needle) == std::string::npos)
-                continue;
-            plan->paths.push_back(file.path);
-            Document doc;
-            doc.path = file.path;
-            doc.text = text;
-            doc.lineStarts = LineStarts(doc.text);
-            const std::string *path = &plan->paths.back();
             ForEachName(doc, MadeLabelsOf(doc, at.folders), FirstScope(*folder, file.path), [&](const NameSite &s) {
                 const char first = LineText(doc, s.line)[s.start];
                 Written written;
@@ -115,8 +106,8 @@ void FindOccurrences(const NameAtPosition &at, Plan *plan)
                 } else {
                     return;
                 }
-                plan->found.push_back({path, s.line, s.start, end, written, !s.inComment, s.inBody});
-            }, true);
+                plan->found.push_back({&doc, s.line, s.start, end, written, !s.inComment, s.inBody});
+            }, true, needle);
         }
     }
     std::sort(plan->found.begin(), plan->found.end());
@@ -124,7 +115,7 @@ void FindOccurrences(const NameAtPosition &at, Plan *plan)
 
 // Why the name at cannot be renamed, whatever its new name, or "" when it
 // can; *plan holds what the rename edits.
-std::string PlanRename(const NameAtPosition &at, Plan *plan)
+std::string PlanRename(const NameAtPosition &at, Plan *plan, LogFunction log)
 {
     const std::string asked = IsLocalReference(at.name) && !at.scope.empty() ? at.scope + at.name : at.name;
     const std::vector<Found> defs = Definitions(at);
@@ -151,14 +142,14 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan)
     plan->current = CurrentNameOf(def);
     plan->scope = HasScope(plan->current) ? plan->current.substr(0, plan->current.find('.')) : "";
     const std::string &name = plan->current;
-    FindOccurrences(at, plan);
+    FindOccurrences(at, plan, log);
 
     // Where the name is written whole in code, by file and line.
     std::set<Place> holding;
     bool inBody = false;
     for (const Occurrence &o : plan->found) {
         if (o.inCode && o.written != Written::kScopePart) {
-            holding.insert({*o.path, static_cast<int32_t>(o.line) + 1});
+            holding.insert({o.doc->path, static_cast<int32_t>(o.line) + 1});
             inBody = inBody || o.inBody;
         }
     }
@@ -184,19 +175,15 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan)
     // A macro called on an edited line that builds a longer name out of
     // this one would build another name after the rename.
     const TagIndex &tags = plan->folder->tags.index;
-    const std::string *lastPath = nullptr;
+    const Document *last = nullptr;
     std::multimap<int32_t, std::string> madeHere;  // names the tags define in that file, by line
-    std::string_view lastText;
-    std::vector<size_t> starts;
     for (const Occurrence &o : plan->found) {
-        if (o.path != lastPath) {
-            lastPath = o.path;
+        if (o.doc != last) {
+            last = o.doc;
             madeHere.clear();
-            if (auto file = tags.fileIds.find(*o.path); file != tags.fileIds.end())
+            if (auto file = tags.fileIds.find(o.doc->path); file != tags.fileIds.end())
                 for (uint32_t d : tags.defsOfFile[file->second])
                     madeHere.emplace(tags.defs[d].line, tags.names[tags.defs[d].name]);
-            lastText = FileText(*o.path);
-            starts = LineStarts(lastText);
         }
         const auto [first, last] = madeHere.equal_range(static_cast<int32_t>(o.line) + 1);
         for (auto it = first; it != last; ++it) {
@@ -205,8 +192,8 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan)
                 (plan->scope.empty() && other.compare(0, plan->tagged.size() + 1, plan->tagged + ".") == 0))
                 continue;
             const std::string otherNow = CurrentName(plan->folder->renames, other);
-            if (!HoldsWhole(TextLine(lastText, starts, o.line), otherNow))
-                return refuse(name, "at " + Shown(*plan->folder, *o.path, static_cast<int32_t>(o.line) + 1) +
+            if (!HoldsWhole(LineText(*o.doc, o.line), otherNow))
+                return refuse(name, "at " + Shown(*plan->folder, o.doc->path, static_cast<int32_t>(o.line) + 1) +
                                         " a macro defines " + otherNow +
                                         ", which holds the name but is not written there: renaming would change it");
         }
@@ -248,13 +235,12 @@ Json WorkspaceEdit(const Plan &plan, const std::string &newName)
 {
     Json changes = Json::object(), documentChanges = Json::array();
     for (size_t i = 0; i < plan.found.size();) {
-        const std::string &path = *plan.found[i].path;
-        const std::string &text = FileText(path);
-        const std::vector<size_t> starts = LineStarts(text);
+        const Document &doc = *plan.found[i].doc;
+        const std::string &path = doc.path;
         Json edits = Json::array();
-        for (; i < plan.found.size() && *plan.found[i].path == path; ++i) {
+        for (; i < plan.found.size() && plan.found[i].doc == &doc; ++i) {
             const Occurrence &o = plan.found[i];
-            const std::string_view line = TextLine(text, starts, o.line);
+            const std::string_view line = LineText(doc, o.line);
             edits.push_back({{"range", LineRange(o.line, CharacterOf(line, o.start, positionsInUtf8),
                                                  CharacterOf(line, o.end, positionsInUtf8))},
                              {"newText", NewText(plan, o, newName)}});
@@ -284,7 +270,7 @@ Reply PrepareRename(const Json &params, LogFunction log)
     if (!FindName(params, &at, log, true))
         return r;
     Plan plan;
-    if (std::string refusal = PlanRename(at, &plan); !refusal.empty())
+    if (std::string refusal = PlanRename(at, &plan, log); !refusal.empty())
         return ErrorReply(kRequestFailed, refusal);
     r.result = {{"range", RangeOf(at)}, {"placeholder", at.name}};
     return r;
@@ -299,7 +285,7 @@ Reply Rename(const Json &params, LogFunction log)
         return ErrorReply(kRequestFailed, "There is no name to rename there.");
     const std::string newName = StringMember(params, "newName");
     Plan plan;
-    std::string refusal = PlanRename(at, &plan);
+    std::string refusal = PlanRename(at, &plan, log);
     if (refusal.empty())
         refusal = CheckNewName(at, plan, newName);
     if (!refusal.empty())

@@ -58,28 +58,32 @@ void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
 {
     const Document *open = FindDocumentAt(file->path);
     int64_t mtime = -1, size = -1;
+    bool same;
     if (open) {
-        if (file->read && file->docVersion == open->version)
-            return;
+        same = file->read && file->docVersion == open->version;
     } else {
         FileStamp(file->path.c_str(), &mtime, &size);
-        if (file->read && !file->docVersion && mtime == file->mtime && size == file->size)
-            return;
+        same = file->read && !file->docVersion && mtime == file->mtime && size == file->size;
     }
-    file->read = true;
-    file->docVersion = open ? open->version : 0;
-    file->mtime = mtime;
-    file->size = size;
-    file->names.clear();
-    Document doc;
-    doc.path = file->path;
-    if (open) {
-        doc.text = open->text;
-    } else if (mtime < 0 || !ReadSourceFile(file->path, &doc.text, log)) {
-        return;  // missing or unreadable: nothing written there
+    if (!same) {
+        file->read = true;
+        file->docVersion = open ? open->version : 0;
+        file->mtime = mtime;
+        file->size = size;
+        file->doc.path = file->path;
+        file->doc.text.clear();
+        // Missing or unreadable: nothing is written there.
+        if (open)
+            file->doc.text = open->text;
+        else if (mtime >= 0 && !ReadSourceFile(file->path, &file->doc.text, log))
+            file->doc.text.clear();
+        file->doc.lineStarts = LineStarts(file->doc.text);
+        file->indexed = false;
     }
-    doc.lineStarts = LineStarts(doc.text);
-    file->names = IndexNames(doc, MadeLabelsOf(doc, {folder}), FirstScope(*folder, file->path));
+    if (file->indexed)
+        return;
+    file->indexed = true;
+    file->names = IndexNames(file->doc, MadeLabelsOf(file->doc, {folder}), FirstScope(*folder, file->path));
     file->locals.clear();
     for (const auto &[name, lines] : file->names) {
         const size_t dot = name.find('.');
@@ -140,6 +144,9 @@ std::string FirstScope(const Folder &folder, const std::string &path)
     return CurrentName(folder.renames, scope);
 }
 
+namespace {
+
+// The list made again when the folder's tags or uses file changed.
 void RefreshSourceList(Folder *folder)
 {
     Sources &sources = folder->sources;
@@ -163,6 +170,8 @@ void RefreshSourceList(Folder *folder)
     }
 }
 
+}  // namespace
+
 void RefreshSources(Folder *folder, LogFunction log)
 {
     RefreshSourceList(folder);
@@ -171,7 +180,7 @@ void RefreshSources(Folder *folder, LogFunction log)
     if (folder->sources.renames != folder->renames.generation) {
         folder->sources.renames = folder->renames.generation;
         for (SourceFile &file : folder->sources.files)
-            file.read = false;
+            file.indexed = false;
     }
     for (SourceFile &file : folder->sources.files)
         ReadSource(folder, &file, log);

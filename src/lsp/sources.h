@@ -18,7 +18,9 @@ struct SourceFile {
     std::string path;  // normal
     int64_t mtime = -1, size = -1;
     uint64_t docVersion = 0;  // of the open document that was read, or 0
-    bool read = false;
+    bool read = false;        // doc holds the text of that time, size or version
+    bool indexed = false;     // names and locals are doc's
+    Document doc;             // its text ("" when it cannot be read) and lines
     NameLines names;
     // The Scope.x names among them by their local part .x, for a local
     // label looked up under every scope.
@@ -36,12 +38,8 @@ struct Sources {
 // is larger than 64 MiB, which is logged once.
 bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log);
 
-// Brings the list of the folder's sources up to date (made again when its
-// tags or uses file changed), none of them read.
-void RefreshSourceList(Folder *folder);
-
 // Brings the folder's sources up to date: the list again when its tags or
-// uses file changed, and each file whose text changed.
+// uses file changed, and each file whose text changed, read and indexed.
 void RefreshSources(Folder *folder, LogFunction log);
 
 // A place where a name is written: a file of the folder's sources, and a

@@ -34,26 +34,30 @@ void ScanNames(const std::string &text, bool inComment, const Found &found)
 }  // namespace
 
 void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found,
-                 bool withComments)
+                 bool withComments, std::string_view needle)
 {
     ScopeReader reader;
     std::string code, comments;
     bool globalSeen = false;
     for (size_t l = 0; l < doc.lineStarts.size(); ++l) {
+        const std::string_view text = LineText(doc, l);
+        const bool wanted = needle.empty() || text.find(needle) != std::string_view::npos;
         const std::string &scope =
-            ReadScopeLine(&reader, LineText(doc, l), l, made, &code, withComments ? &comments : nullptr);
+            ReadScopeLine(&reader, text, l, made, &code, withComments && wanted ? &comments : nullptr);
         globalSeen = globalSeen || !reader.scope.empty();
+        if (!wanted)
+            continue;
         const bool inBody = reader.inBody;
         const std::string &localScope = globalSeen ? scope : firstScope;
         const auto line = static_cast<uint32_t>(l);
         std::string name;
-        auto report = [&](const std::string &text, bool inComment) {
-            ScanNames(text, inComment, [&](size_t start, size_t end) {
-                if (text[start] != '.') {
-                    name.assign(text, start, end - start);
+        auto report = [&](const std::string &part, bool inComment) {
+            ScanNames(part, inComment, [&](size_t start, size_t end) {
+                if (part[start] != '.') {
+                    name.assign(part, start, end - start);
                 } else if (end - start >= 2 && !localScope.empty() && !inBody) {
                     name = localScope;
-                    name.append(text, start, end - start);
+                    name.append(part, start, end - start);
                 } else {
                     return;
                 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,10 +29,11 @@ struct NameSite {
 // above the file's first global label; none inside a macro's body, where
 // it is left out). Whole: the characters on either side are no name
 // characters, a dot among them. In a comment a name may end a sentence:
-// its last dots are not its own.
+// its last dots are not its own. With a needle, only the lines that hold
+// it are looked into (every line is still read for the scopes).
 using NameFound = std::function<void(const NameSite &site)>;
 void ForEachName(const Document &doc, const LabelLines &made, const std::string &firstScope, const NameFound &found,
-                 bool withComments = false);
+                 bool withComments = false, std::string_view needle = {});
 
 // The lines of each name that ForEachName finds, each line once, in order.
 using NameLines = std::unordered_map<std::string, std::vector<uint32_t>>;

@@ -662,7 +662,7 @@ TEST_F(Lsp, BadInput)
     c.Send(Json::array({1, 2}));
     EXPECT_EQ(c.Next()["error"]["code"], -32600);
     // Unknown methods: an error for a request, nothing for a notification.
-    EXPECT_EQ(c.Request("textDocument/rename", Json::object())["error"]["code"], -32601);
+    EXPECT_EQ(c.Request("textDocument/formatting", Json::object())["error"]["code"], -32601);
     c.Notify("something/unknown", Json::object());
     c.Notify("$/cancelRequest", {{"id", 3}});
     // Broken headers: a message, and the next request is answered.
