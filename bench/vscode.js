@@ -15,8 +15,10 @@
 // requests (the provider called as VS Code calls it, both files already
 // read) on a name of a few uses and on the most used one, over 3,000
 // source files of 8.4 MB that Find References searches too (the first
-// request, which reads and indexes them all, timed on its own). Each
-// other figure is the median of 9 runs.
+// request, which reads and indexes them all, timed on its own); then
+// prepareRename and rename in a project of 3,000 sources of 8.8 MB whose
+// tags and uses files agree with them. Each other figure is the median of
+// 9 runs.
 'use strict';
 
 const Module = require('module');
@@ -34,9 +36,18 @@ class Position {
     }
 }
 class Range {
-    constructor(start, end) {
-        this.start = start;
-        this.end = end;
+    constructor(start, end, endLine, endCharacter) {
+        // (start, end), or (line, character, line, character)
+        this.start = typeof start === 'number' ? new Position(start, end) : start;
+        this.end = typeof start === 'number' ? new Position(endLine, endCharacter) : end;
+    }
+}
+class WorkspaceEdit {
+    constructor() {
+        this.edits = [];
+    }
+    replace(u, range, text) {
+        this.edits.push({ uri: u, range, text });
     }
 }
 class Location {
@@ -47,16 +58,18 @@ class Location {
 }
 const uri = p => ({ path: p, toString: () => `file://${p}`, with: o => uri(o.path) });
 const root = uri('/ws');
+const renRoot = uri('/ren');
 const vscodeStub = {
-    Position, Range, Location,
+    Position, Range, Location, WorkspaceEdit,
     FileType: { File: 1, Directory: 2 },
     Uri: {
         joinPath: (base, ...parts) => uri(path.posix.normalize([base.path, ...parts].join('/'))),
         file: p => uri(p),
     },
     workspace: {
-        workspaceFolders: [{ uri: root, name: 'ws', index: 0 }],
-        getWorkspaceFolder: () => vscodeStub.workspace.workspaceFolders[0],
+        workspaceFolders: [{ uri: root, name: 'ws', index: 0 }, { uri: renRoot, name: 'ren', index: 1 }],
+        getWorkspaceFolder: u => vscodeStub.workspace.workspaceFolders[u.path.startsWith('/ren/') ? 1 : 0],
+        asRelativePath: u => u.path.replace(/^\/(ws|ren)\//, ''),
         getConfiguration: () => ({ get: () => '' }),
         textDocuments: [],
         fs: {
@@ -212,6 +225,83 @@ async function references() {
     return { uses, first, indexed, few: { name: few, ...await timed(few) }, most: { name: most, ...await timed(most) } };
 }
 
+// 3,000 sources of 100 lines, 8.8 MB, with the tags and uses files that
+// the assembler would give them (a rename checks that they agree), as
+// bench/lspbench.cpp writes them; each request the median of 9 runs.
+async function renames() {
+    const pad = (n, w) => String(n).padStart(w, '0');
+    const tagLines = [], useLines = [];
+    let label = 0;
+    for (let f = 0; f < 3000; f++) {
+        const name = `src/file_${pad(f, 4)}.asm`;
+        const lines = [];
+        let scope = '';
+        for (let l = 0; l < 100; l++) {
+            const at = `\t${name}\t${l + 1};"\t`;
+            if (l % 20 === 0) {
+                scope = `Func_${pad(label++, 5)}`;
+                lines.push(`${scope}:`);
+                tagLines.push(`${scope}${at}f`);
+            } else if (l % 20 === 1) {
+                lines.push('.loop');
+                tagLines.push(`${scope}.loop${at}f`);
+            } else if (l % 5 === 0) {
+                lines.push('    jr nz, .loop ; again');
+            } else {
+                const callee = l === 7 ? 'Func_00007' : `Func_${pad(((f * 100 + l) * 7919) % 15000, 5)}`;
+                lines.push(`    call ${callee} ; a call here`);
+                useLines.push(`${callee}${at}r`);
+            }
+        }
+        served.set(`/ren/${name}`, Buffer.from(lines.join('\n') + '\n'));
+    }
+    const sorted = list => Buffer.from(list.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)).join('\n') + '\n');
+    served.set('/ren/tags', sorted(tagLines));
+    served.set('/ren/uses', sorted(useLines));
+    const text = served.get('/ren/src/file_0000.asm').toString().split('\n');
+    const document = {
+        uri: uri('/ren/src/file_0000.asm'),
+        lineCount: text.length,
+        lineAt: l => ({ text: text[l] }),
+        getWordRangeAtPosition: p => {
+            const line = text[p.line];
+            let a = p.character, b = p.character;
+            while (a > 0 && /[A-Za-z0-9_.#@$]/.test(line[a - 1]))
+                a--;
+            while (b < line.length && /[A-Za-z0-9_.#@$]/.test(line[b]))
+                b++;
+            return new Range(new Position(p.line, a), new Position(p.line, b));
+        },
+        getText: r => text[r.start.line].slice(r.start.character, r.end.character),
+    };
+    const timed = async fn => {
+        const times = [];
+        let result;
+        for (let r = 0; r < 9; r++) {
+            const t = process.hrtime.bigint();
+            result = await fn();
+            times.push(Number(process.hrtime.bigint() - t) / 1e6);
+        }
+        times.sort((a, b) => a - b);
+        return { ms: times[4], result };
+    };
+    const t = process.hrtime.bigint();
+    await ext.renameProvider.prepareRename(document, new Position(3, 10));
+    const first = Number(process.hrtime.bigint() - t) / 1e6;
+    const cases = [];
+    for (const [what, line, character, newName] of [
+        ['a few uses', 3, 10, 'Renamed_Name'],
+        ['3,000 uses in 3,000 files', 7, 10, 'Renamed_Name'],
+        ['.loop in its scope', 5, 12, '.again'],
+    ]) {
+        const at = new Position(line, character);
+        const prepare = await timed(() => ext.renameProvider.prepareRename(document, at));
+        const rename = await timed(() => ext.renameProvider.provideRenameEdits(document, at, newName));
+        cases.push({ what, prepare: prepare.ms, rename: rename.ms, edits: rename.result.edits.length });
+    }
+    return { first, cases };
+}
+
 console.log(`tags file: ${tags.lines} lines, ${(bytes.length / 1048576).toFixed(1)} MB${file ? `, ${file}` : ''}`);
 console.log(`read (decode and parse): ${read.ms.toFixed(1)} ms`);
 console.log(`one lookup of a global name: ${(lookupGlobals.ms / 1000).toFixed(4)} ms`);
@@ -227,4 +317,8 @@ references().then(r => {
     console.log(`the sources alone read and searched again: ${r.indexed.toFixed(1)} ms`);
     console.log(`references of ${r.few.name} (${r.few.count} places): ${r.few.ms.toFixed(3)} ms`);
     console.log(`references of ${r.most.name}, the most used name (${r.most.count} places): ${r.most.ms.toFixed(3)} ms`);
+}).then(renames).then(r => {
+    console.log(`the first prepareRename (the rename project's files read): ${r.first.toFixed(1)} ms`);
+    for (const c of r.cases)
+        console.log(`${c.what}: prepareRename ${c.prepare.toFixed(3)} ms, rename ${c.rename.toFixed(3)} ms (${c.edits} edits)`);
 });

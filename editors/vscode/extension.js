@@ -323,25 +323,64 @@ function forEachName(lineText, lineCount, made, firstScope, found, withComments 
     for (let l = 0; l < lineCount; l++) {
         const { code, scope } = readScopeLine(r, lineText(l), l, made, comments);
         globalSeen = globalSeen || r.scope !== undefined;
-        const local = globalSeen ? scope : firstScope;
-        const report = (/** @type {string} */ text, /** @type {boolean} */ inComment) => {
-            NAME_RUN_RE.lastIndex = 0;
-            for (let m = NAME_RUN_RE.exec(text); m; m = NAME_RUN_RE.exec(text)) {
-                const run = inComment ? m[0].replace(/\.+$/, '') : m[0];
-                const dot = run.indexOf('.');
-                // At most one dot, and not the last character.
-                if (run === '' || (dot >= 0 && run.indexOf('.', dot + 1) >= 0) || run.endsWith('.'))
-                    continue;
-                if (dot !== 0)
-                    found(run, l, m.index, m.index + run.length, inComment, r.inBody);
-                else if (run.length >= 2 && local !== undefined && !r.inBody)
-                    found(local + run, l, m.index, m.index + run.length, inComment, r.inBody);
-            }
-        };
-        report(code, false);
-        if (comments)
-            report(comments.text, true);
+        namesOfLine(code, comments && comments.text, l, globalSeen ? scope : firstScope, r.inBody, found);
     }
+}
+
+/**
+ * Calls found for each name written whole in a line's code and, given
+ * them, its comments (see forEachName), local its scope.
+ * @param {string} code
+ * @param {string | undefined} comments
+ * @param {number} l
+ * @param {string | undefined} local
+ * @param {boolean} inBody
+ * @param {(name: string, line: number, start: number, end: number, inComment: boolean, inBody: boolean) => void} found
+ */
+function namesOfLine(code, comments, l, local, inBody, found) {
+    const report = (/** @type {string} */ text, /** @type {boolean} */ inComment) => {
+        NAME_RUN_RE.lastIndex = 0;
+        for (let m = NAME_RUN_RE.exec(text); m; m = NAME_RUN_RE.exec(text)) {
+            const run = inComment ? m[0].replace(/\.+$/, '') : m[0];
+            const dot = run.indexOf('.');
+            // At most one dot, and not the last character.
+            if (run === '' || (dot >= 0 && run.indexOf('.', dot + 1) >= 0) || run.endsWith('.'))
+                continue;
+            if (dot !== 0)
+                found(run, l, m.index, m.index + run.length, inComment, inBody);
+            else if (run.length >= 2 && local !== undefined && !inBody)
+                found(local + run, l, m.index, m.index + run.length, inComment, inBody);
+        }
+    };
+    report(code, false);
+    if (comments !== undefined)
+        report(comments, true);
+}
+
+/**
+ * What forEachName knows of each line before its names: whether it starts
+ * inside a block comment, the scope of its local labels, and whether it
+ * lies in a macro's body; so that a later search looks only into the lines
+ * that hold what it looks for.
+ * @typedef {{ comment: Uint8Array, body: Uint8Array, local: (string | undefined)[] }} LineStates
+ * @param {(line: number) => string} lineText
+ * @param {number} lineCount
+ * @param {Map<number, string>} made
+ * @param {string | undefined} firstScope
+ * @returns {LineStates}
+ */
+function lineStates(lineText, lineCount, made, firstScope) {
+    const r = scopeReader();
+    let globalSeen = false;
+    const states = { comment: new Uint8Array(lineCount), body: new Uint8Array(lineCount), local: new Array(lineCount) };
+    for (let l = 0; l < lineCount; l++) {
+        states.comment[l] = r.state.comment ? 1 : 0;
+        const { scope } = readScopeLine(r, lineText(l), l, made);
+        globalSeen = globalSeen || r.scope !== undefined;
+        states.local[l] = globalSeen ? scope : firstScope;
+        states.body[l] = r.inBody ? 1 : 0;
+    }
+    return states;
 }
 
 /**
@@ -713,7 +752,8 @@ const definitionProvider = {
 // it (hidden folders skipped), each with the names written in it.
 
 /**
- * @typedef {{ uri: vscode.Uri, stamp: string, text: string, names: Map<string, number[]> | undefined, locals: Map<string, string[]> }} SourceFile
+ * @typedef {{ uri: vscode.Uri, stamp: string, text: string, names: Map<string, number[]> | undefined, locals: Map<string, string[]>,
+ *   states: LineStates | undefined }} SourceFile
  * @typedef {{ tags: Tags, uses: Tags | undefined, generation: number, files: SourceFile[] }} Sources
  */
 
@@ -810,6 +850,7 @@ async function readSource(file, open) {
     file.stamp = stamp;
     file.text = text;
     file.names = undefined;
+    file.states = undefined;
 }
 
 /**
@@ -869,7 +910,7 @@ async function sourcesOf(f) {
         await findSources(f.folder.uri, found);
         for (const uri of found)
             uris.set(uri.toString(), uri);
-        sources = { tags: f.tags, uses: f.uses, generation: renamesGeneration(f.tags), files: [...uris.values()].map(uri => ({ uri, stamp: '', text: '', names: undefined, locals: new Map() })) };
+        sources = { tags: f.tags, uses: f.uses, generation: renamesGeneration(f.tags), files: [...uris.values()].map(uri => ({ uri, stamp: '', text: '', names: undefined, locals: new Map(), states: undefined })) };
         sourcesCache.set(key, sources);
     }
     // The names in the text depend on the renames (a scope above a file's
@@ -877,8 +918,10 @@ async function sourcesOf(f) {
     const generation = renamesGeneration(f.tags);
     if (sources.generation !== generation) {
         sources.generation = generation;
-        for (const file of sources.files)
+        for (const file of sources.files) {
             file.names = undefined;
+            file.states = undefined;
+        }
     }
     const open = new Map(vscode.workspace.textDocuments.map(d => [d.uri.toString(), d]));
     await Promise.all(sources.files.map(file => readSource(file, open)));
@@ -1357,11 +1400,14 @@ function noteRename(tags, tagged, current, uri, line) {
         renameStates.set(tags, r);
     }
     const before = currentName(tags, tagged);
+    const was = r.notes.get(tagged);
+    // It counts once the text shows it (confirmRenames).
     if (current === tagged)
         r.notes.delete(tagged);
     else
-        r.notes.set(tagged, { current, before, uri, line, applied: true });
-    rebuildRenames(r);
+        r.notes.set(tagged, { current, before, uri, line, applied: false });
+    if (was && was.applied)
+        rebuildRenames(r);
 }
 
 /** The generation of the renames of tags, which the names in the text depend on. */
@@ -1468,7 +1514,8 @@ async function planRename(document, position) {
     const scope = dot < 0 ? undefined : current.slice(0, dot);
 
     // Every place that writes the name, or for a global name the scope part
-    // of its locals: most files are passed over by their text.
+    // of its locals: most files are passed over by their text, and in the
+    // others only the lines that hold it are looked into.
     const needle = scope !== undefined ? current.slice(dot) : current;
     /** @type {Occurrence[]} */
     const occurrences = [];
@@ -1480,21 +1527,34 @@ async function planRename(document, position) {
                 continue;
             seen.add(key);
             const lines = file.text.split(/\r\n|\r|\n/);
-            const lineText = (/** @type {number} */ l) => lines[l];
-            const own = defsByUri(f.tags, f.base).get(key) || [];
-            forEachName(lineText, lines.length, madeLabels(f.tags, own, lineText, lines.length), firstScope(f.tags, own),
-                (name, line, start, end, inComment, inBody) => {
-                    const first = lines[line][start];
-                    /** @type {Occurrence['written']} */
-                    let written;
-                    if (name === current)
-                        written = first === '.' ? 'local' : 'whole';
-                    else if (scope === undefined && first !== '.' && name.startsWith(current + '.'))
-                        [written, end] = ['scope', start + current.length];
-                    else
-                        return;
-                    occurrences.push({ uri: file.uri, line, start, end, written, inCode: !inComment, inBody });
-                }, true);
+            if (!file.states) {
+                const lineText = (/** @type {number} */ l) => lines[l];
+                const own = defsByUri(f.tags, f.base).get(key) || [];
+                file.states = lineStates(lineText, lines.length, madeLabels(f.tags, own, lineText, lines.length),
+                    firstScope(f.tags, own));
+            }
+            const states = file.states;
+            const found = (/** @type {string} */ name, /** @type {number} */ line, /** @type {number} */ start,
+                           /** @type {number} */ end, /** @type {boolean} */ inComment, /** @type {boolean} */ inBody) => {
+                const first = lines[line][start];
+                /** @type {Occurrence['written']} */
+                let written;
+                if (name === current)
+                    written = first === '.' ? 'local' : 'whole';
+                else if (scope === undefined && first !== '.' && name.startsWith(current + '.'))
+                    [written, end] = ['scope', start + current.length];
+                else
+                    return;
+                occurrences.push({ uri: file.uri, line, start, end, written, inCode: !inComment, inBody });
+            };
+            const comments = { text: '' };
+            for (let l = 0; l < lines.length; l++) {
+                // A local label's .x counts only under its scope.
+                if (!lines[l].includes(needle) || (scope !== undefined && states.local[l] !== scope && !lines[l].includes(current)))
+                    continue;
+                const code = codeOf(lines[l], { comment: states.comment[l] === 1 }, comments);
+                namesOfLine(code, comments.text, l, states.local[l], states.body[l] === 1, found);
+            }
         }
     }
     occurrences.sort((a, b) => {

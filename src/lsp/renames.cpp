@@ -88,11 +88,15 @@ void NoteRename(Renames *r, const std::string &tagged, const std::string &curren
                 uint32_t line)
 {
     const std::string before = CurrentName(*r, tagged);
+    auto was = r->notes.find(tagged);
+    const bool wasApplied = was != r->notes.end() && was->second.applied;
+    // It counts once the text shows it (ConfirmRenames).
     if (current == tagged)
         r->notes.erase(tagged);
     else
-        r->notes[tagged] = {current, before, path, line, true};
-    Rebuild(r);
+        r->notes[tagged] = {current, before, path, line, false};
+    if (wasApplied)
+        Rebuild(r);
 }
 
 void ConfirmRenames(Renames *r, const LineOfFile &lineOf)

@@ -17,7 +17,7 @@ struct RenameNote {
     std::string before;   // the name the text had
     std::string path;     // where the definition is, normal
     uint32_t line;        // from 0
-    bool applied = false; // its line writes current
+    bool applied = false; // its line writes current (and not before)
 };
 
 struct Renames {
