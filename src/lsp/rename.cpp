@@ -201,13 +201,19 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan, LogFunction log)
     return "";
 }
 
+// The whole name that newName gives: Scope.x for a local label's .x.
+std::string WholeNewName(const Plan &plan, const std::string &newName)
+{
+    return plan.scope.empty() || newName.empty() || newName[0] != '.' ? newName : plan.scope + newName;
+}
+
 // Why newName cannot be the name's new name, or "".
 std::string CheckNewName(const NameAtPosition &at, const Plan &plan, const std::string &newName)
 {
     const std::string refusal = "Cannot rename " + plan.current + ": ";
     if (std::string fault = NewNameFault(newName, plan.scope); !fault.empty())
         return refusal + fault + ".";
-    const std::string full = plan.scope.empty() || newName[0] != '.' ? newName : plan.scope + newName;
+    const std::string full = WholeNewName(plan, newName);
     for (const Folder *folder : at.folders) {
         const TagIndex &tags = folder->tags.index;
         const std::string tagged = TaggedName(folder->renames, full);
@@ -291,8 +297,7 @@ Reply Rename(const Json &params, LogFunction log)
     if (!refusal.empty())
         return ErrorReply(kRequestFailed, refusal);
     r.result = WorkspaceEdit(plan, newName);
-    const std::string full = plan.scope.empty() || newName[0] != '.' ? newName : plan.scope + newName;
-    NoteRename(&plan.folder->renames, plan.tagged, full, plan.definition.first,
+    NoteRename(&plan.folder->renames, plan.tagged, WholeNewName(plan, newName), plan.definition.first,
                static_cast<uint32_t>(plan.definition.second - 1));
     return r;
 }

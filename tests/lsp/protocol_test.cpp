@@ -30,23 +30,9 @@ std::string Cases(const std::string &name)
     return std::string(EDITORS_DIR) + "/" + name;
 }
 
-// The rows of a tab-separated cases file, without its comment lines.
 std::vector<std::vector<std::string>> ReadCases(const std::string &name)
 {
-    std::ifstream in(Cases(name));
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        std::stringstream s(line);
-        for (std::string f; std::getline(s, f, '\t');)
-            fields.push_back(f);
-        if (line.back() == '\t')
-            fields.push_back("");
-        rows.push_back(fields);
-    }
-    return rows;
+    return testlsp::ReadCases(Cases(name));
 }
 
 std::string Join(const std::vector<std::string> &parts)

@@ -34,16 +34,9 @@ struct Case {
 
 std::vector<Case> ReadCases()
 {
-    std::ifstream in(std::string(EDITORS_DIR) + "/rename_cases.tsv");
     std::vector<Case> cases;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, '\t');)
-            f.push_back(field);
-        EXPECT_EQ(f.size(), 8u) << line;
+    for (const auto &f : testlsp::ReadCases(std::string(EDITORS_DIR) + "/rename_cases.tsv")) {
+        EXPECT_EQ(f.size(), 8u) << f[0];
         if (f.size() == 8)
             cases.push_back({f[0], f[1], std::stoi(f[2]), f[3], f[4], f[5], f[6], f[7]});
     }

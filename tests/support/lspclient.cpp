@@ -188,4 +188,22 @@ std::vector<std::string> LogMessages(const std::vector<Json> &notes)
     return texts;
 }
 
+std::vector<std::vector<std::string>> ReadCases(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, '\t');)
+            fields.push_back(f);
+        if (line.back() == '\t')
+            fields.push_back("");
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
 }  // namespace testlsp

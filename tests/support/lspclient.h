@@ -62,4 +62,8 @@ std::string Where(const Json &location, const std::string &base);
 // The window/logMessage texts among notes.
 std::vector<std::string> LogMessages(const std::vector<Json> &notes);
 
+// The rows of a tab-separated cases file, each a list of its fields,
+// without its comment lines.
+std::vector<std::vector<std::string>> ReadCases(const std::string &path);
+
 }  // namespace testlsp
