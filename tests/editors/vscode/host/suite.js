@@ -443,6 +443,12 @@ exports.run = async function run() {
             check(`rename: ${what}`, renamed.value && editedLines(renamed.value) === want,
                   `edited ${renamed.value ? editedLines(renamed.value) : JSON.stringify(renamed)}`);
     }
+    const playerAt = await place(inRen('engine/player.asm'), 2, 'UpdatePlayer');
+    for (const bad of ['Update\tPlayer', 'Update\nPlayer', 'Update\0Player']) {
+        const refused = await attempt('vscode.executeDocumentRenameProvider', inRen('engine/player.asm'), playerAt, bad);
+        check(`rename: a new name with ${JSON.stringify(bad)}`,
+              refused.error === 'Cannot rename UpdatePlayer: the new name holds a tab, a line end or a NUL.', JSON.stringify(refused));
+    }
     const placeholder = (await attempt('vscode.prepareRename', inRen('engine/battle.asm'), await place(inRen('engine/battle.asm'), 10, 'done'))).value;
     check('prepareRename: the whole name and its range', placeholder && placeholder.placeholder === 'PlayerStep.done' &&
           placeholder.range.start.character === 4 && placeholder.range.end.character === 19, JSON.stringify(placeholder));
