@@ -130,10 +130,17 @@ async function main() {
         await quickInput('Control+G', '30:6');
         await page.keyboard.press('Enter');
         await waitFor('uses.asm:30');
-        await page.keyboard.press('F2');
-        const message = page.locator('.monaco-editor-overlaymessage', { hasText: 'Cannot rename' }).first();
-        const said = await message.innerText({ timeout: 15000 }).catch(() => '');
-        check('F2 where no name has a tag says why', said.includes('Cannot rename call: it has no tag.'), JSON.stringify(said));
+        // The message shows for a few seconds; F2 again if it was missed
+        // (the first request may still be reading the files).
+        let said = '';
+        for (let tries = 0; tries < 3 && !said; tries++) {
+            await page.keyboard.press('F2');
+            const message = page.locator('.monaco-editor-overlaymessage', { hasText: 'Cannot rename' }).first();
+            said = await message.innerText({ timeout: 8000 }).catch(() => '');
+        }
+        const overlays = said ? [] : await page.locator('.monaco-editor-overlaymessage').allInnerTexts();
+        check('F2 where no name has a tag says why', said.includes('Cannot rename call: it has no tag.'),
+              `said ${JSON.stringify(said)}, overlays ${JSON.stringify(overlays)}`);
         await page.keyboard.press('Escape');
 
         // F2 on the label Far, a new name typed: the label and its uses,
