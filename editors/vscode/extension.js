@@ -287,15 +287,8 @@ function readScopeLine(r, text, l, made, comments) {
  * @returns {string | undefined}
  */
 function scopeAt(lineText, line, made, first) {
-    const r = scopeReader();
-    /** @type {string | undefined} */
-    let scope;
-    let globalSeen = false;
-    for (let l = 0; l <= line; l++) {
-        scope = readScopeLine(r, lineText(l), l, made).scope;
-        globalSeen = globalSeen || r.scope !== undefined;
-    }
-    return globalSeen || r.inBody ? scope : first;
+    const states = lineStates(lineText, line + 1, made || new Map(), first);
+    return states.body[line] ? undefined : states.local[line];
 }
 
 /** A run of the characters of RGBDS names, the dot among them. */
@@ -1479,7 +1472,7 @@ function byPlace(a, b) {
 }
 
 /**
- * @typedef {{ uri: vscode.Uri, line: number, start: number, end: number, written: 'whole' | 'local' | 'scope',
+ * @typedef {{ uri: vscode.Uri, line: number, text: string, start: number, end: number, written: 'whole' | 'local' | 'scope',
  *   inCode: boolean, inBody: boolean }} Occurrence
  * @typedef {{ found: NonNullable<Awaited<ReturnType<typeof definitionsAt>>>, tags: Tags, tagged: string,
  *   current: string, scope: string | undefined, definition: vscode.Location, occurrences: Occurrence[] }} RenamePlan
@@ -1545,7 +1538,7 @@ async function planRename(document, position) {
                     [written, end] = ['scope', start + current.length];
                 else
                     return;
-                occurrences.push({ uri: file.uri, line, start, end, written, inCode: !inComment, inBody });
+                occurrences.push({ uri: file.uri, line, text: lines[line], start, end, written, inCode: !inComment, inBody });
             };
             const comments = { text: '' };
             for (let l = 0; l < lines.length; l++) {
@@ -1593,8 +1586,7 @@ async function planRename(document, position) {
                 (scope === undefined && other.name.startsWith(def.name + '.')))
                 continue;
             const otherNow = currentName(tags, other.name);
-            const text = (await textOf(o.uri)).split(/\r\n|\r|\n/)[o.line] || '';
-            if (!Array.from(text.matchAll(NAME_RUN_RE), m => m[0]).includes(otherNow))
+            if (!Array.from(o.text.matchAll(NAME_RUN_RE), m => m[0]).includes(otherNow))
                 throw refuse(current, `at ${shownPlace(new vscode.Location(o.uri, new vscode.Position(o.line, 0)))} a macro ` +
                     `defines ${otherNow}, which holds the name but is not written there: renaming would change it`);
         }

@@ -131,15 +131,11 @@ void RefreshFolder(Folder *folder, LogFunction log, bool withUses)
         Refresh(&folder->uses, "uses", false, log);
 }
 
-namespace {
-
-bool Holds(const std::string &folder, const std::string &path)
+bool FolderHolds(const std::string &folder, const std::string &path)
 {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
            (path[folder.size()] == '/' || folder.back() == '/');
 }
-
-}  // namespace
 
 std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses)
 {
@@ -150,12 +146,12 @@ std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool 
     size_t innerLength = 0;
     for (Folder &folder : folders) {
         size_t length = 0;
-        if (Holds(folder.path, path)) {
+        if (FolderHolds(folder.path, path)) {
             length = folder.path.size();
         } else {
             if (identity.empty() && !path.empty())
                 identity = PathIdentity(path);
-            if (Holds(folder.identity, identity))
+            if (FolderHolds(folder.identity, identity))
                 length = folder.identity.size();
         }
         if (length > innerLength) {

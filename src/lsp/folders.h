@@ -53,6 +53,10 @@ void SetFolders(const std::vector<std::string> &uris);
 // not wait for the uses file.
 void RefreshFolder(Folder *folder, LogFunction log, bool withUses = false);
 
+// Whether the folder (a normal path) holds the file or folder at path,
+// below it.
+bool FolderHolds(const std::string &folder, const std::string &path);
+
 // The folders whose files serve a document at path: the innermost one that
 // holds it, else every folder. Each is refreshed first, as RefreshFolder
 // does.

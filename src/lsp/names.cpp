@@ -31,6 +31,12 @@ bool IsLocalReference(const std::string &name)
     return name.size() >= 2 && name[0] == '.' && name.find('.', 1) == std::string::npos;
 }
 
+size_t ScopeDot(const std::string &name)
+{
+    const size_t dot = name.find('.');
+    return dot == 0 ? std::string::npos : dot;
+}
+
 std::string GlobalLabelOf(std::string_view line)
 {
     size_t i = 0;

@@ -23,6 +23,9 @@ bool NameAt(std::string_view line, size_t column, size_t *start, size_t *end);
 // A local reference: a dot and a name without another dot.
 bool IsLocalReference(const std::string &name);
 
+// The dot of a Scope.x name, or npos for a global name (and a lone .x).
+size_t ScopeDot(const std::string &name);
+
 // The global label that line defines, or "".
 std::string GlobalLabelOf(std::string_view line);
 

@@ -48,20 +48,11 @@ struct Plan {
     std::vector<Occurrence> found;  // by file, line and column
 };
 
-bool HasScope(const std::string &name)
-{
-    const size_t dot = name.find('.');
-    return dot != std::string::npos && dot > 0;
-}
-
 // A place as the messages show it: its path under the folder, and its line.
 std::string Shown(const Folder &folder, const std::string &path, int32_t line)
 {
     const std::string &root = folder.path;
-    std::string shown = path;
-    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-        (path[root.size()] == '/' || root.back() == '/'))
-        shown = path.substr(root.size() + (root.back() == '/' ? 0 : 1));
+    const std::string shown = FolderHolds(root, path) ? path.substr(root.size() + (root.back() == '/' ? 0 : 1)) : path;
     return shown + ":" + std::to_string(line);
 }
 
@@ -140,7 +131,8 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan, LogFunction log)
             plan->folder = folder;
     plan->tagged = def.index->names[def.def->name];
     plan->current = CurrentNameOf(def);
-    plan->scope = HasScope(plan->current) ? plan->current.substr(0, plan->current.find('.')) : "";
+    const size_t dot = ScopeDot(plan->current);
+    plan->scope = dot == std::string::npos ? "" : plan->current.substr(0, dot);
     const std::string &name = plan->current;
     FindOccurrences(at, plan, log);
 

@@ -10,13 +10,6 @@ const std::string &Lookup(const std::unordered_map<std::string, std::string> &ma
     return at == map.end() ? name : at->second;
 }
 
-// A Scope.x name's dot, or npos for a global name (or a lone .x).
-size_t ScopeDot(const std::string &name)
-{
-    const size_t dot = name.find('.');
-    return dot == 0 ? std::string::npos : dot;
-}
-
 // Whether line writes name: a global name whole (or as the scope of a
 // local), a Scope.x name by its local part, alone or written out.
 bool Writes(std::string_view line, const std::string &name)

@@ -86,8 +86,7 @@ void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
     file->names = IndexNames(file->doc, MadeLabelsOf(file->doc, {folder}), FirstScope(*folder, file->path));
     file->locals.clear();
     for (const auto &[name, lines] : file->names) {
-        const size_t dot = name.find('.');
-        if (dot != std::string::npos && dot > 0)
+        if (const size_t dot = ScopeDot(name); dot != std::string::npos)
             file->locals[name.substr(dot)].push_back(&name);
     }
 }
@@ -97,8 +96,8 @@ std::string SharedLocalPart(const std::vector<std::string> &names)
 {
     std::string part;
     for (const std::string &name : names) {
-        const size_t dot = name.find('.');
-        if (dot == std::string::npos || dot == 0 || (!part.empty() && name.compare(dot, std::string::npos, part) != 0))
+        const size_t dot = ScopeDot(name);
+        if (dot == std::string::npos || (!part.empty() && name.compare(dot, std::string::npos, part) != 0))
             return "";
         part = name.substr(dot);
     }
@@ -134,8 +133,8 @@ std::string FirstScope(const Folder &folder, const std::string &path)
     std::string scope;
     for (uint32_t d : tags.defsOfFile[file->second]) {
         const std::string &name = tags.names[tags.defs[d].name];
-        const size_t dot = name.find('.');
-        if (dot == std::string::npos || dot == 0)
+        const size_t dot = ScopeDot(name);
+        if (dot == std::string::npos)
             continue;
         if (!scope.empty() && name.compare(0, dot, scope) != 0)
             return "";

@@ -53,6 +53,19 @@ std::vector<std::string> SplitLines(const std::string &text)
     return lines;
 }
 
+// The edits of a WorkspaceEdit (changes, or documentChanges), by URI.
+std::map<std::string, Json> EditsByUri(const Json &edit)
+{
+    std::map<std::string, Json> byUri;
+    if (edit.contains("documentChanges"))
+        for (const Json &change : edit["documentChanges"])
+            byUri[change["textDocument"]["uri"]] = change["edits"];
+    else
+        for (const auto &[uri, edits] : edit["changes"].items())
+            byUri[uri] = edits;
+    return byUri;
+}
+
 // The project in a fresh folder, with the tags and uses files of its
 // objects.
 class Project {
@@ -89,14 +102,7 @@ public:
     // Applies a WorkspaceEdit (changes, or documentChanges) to the files.
     void Apply(const Json &edit) const
     {
-        std::map<std::string, Json> byUri;
-        if (edit.contains("documentChanges"))
-            for (const Json &change : edit["documentChanges"])
-                byUri[change["textDocument"]["uri"]] = change["edits"];
-        else
-            for (const auto &[uri, edits] : edit["changes"].items())
-                byUri[uri] = edits;
-        for (auto &[uri, edits] : byUri) {
+        for (const auto &[uri, edits] : EditsByUri(edit)) {
             const std::string path = uri.substr(std::string("file://").size());
             std::vector<std::string> lines = SplitLines(testenv::ReadFile(path));
             std::vector<Json> list(edits.begin(), edits.end());
@@ -150,17 +156,11 @@ public:
 std::string EditedLines(const Json &edit, const std::string &root)
 {
     std::set<std::pair<std::string, int>> lines;
-    auto add = [&](const std::string &uri, const Json &edits) {
+    for (const auto &[uri, edits] : EditsByUri(edit)) {
         const std::string path = uri.substr(std::string("file://").size() + root.size() + 1);
         for (const Json &e : edits)
             lines.insert({path, e["range"]["start"]["line"].get<int>() + 1});
-    };
-    if (edit.contains("documentChanges"))
-        for (const Json &change : edit["documentChanges"])
-            add(change["textDocument"]["uri"], change["edits"]);
-    else
-        for (const auto &[uri, edits] : edit["changes"].items())
-            add(uri, edits);
+    }
     std::string shown;
     for (const auto &[path, line] : lines)
         shown += (shown.empty() ? "" : " ") + path + ":" + std::to_string(line);
