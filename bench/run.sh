@@ -10,12 +10,16 @@
 #   quillmark -f OUT OBJECTS
 #   cat OBJECTS > /dev/null
 #   LC_ALL=C sort -u --parallel=1 OUT > /dev/null   (over the written lines)
-# with quillmark's nanoseconds per written line, the two ratios, and
-# quillmark's peak resident memory against twice the tags file plus 64 MiB.
+# with quillmark's nanoseconds per written line, the two ratios and the ratio
+# to cat and sort together (c+s), quillmark's peak resident memory against
+# twice the tags file plus 64 MiB, and its median CPU time, page faults and
+# instructions (millions, one run): those two do not drift with the load of
+# the machine as times do.
 #
 # BASELINE=PATH times a second quillmark binary (say, one built from main
 # before a change) in the same turns, prints its time and the ratio of the
-# two, and checks that both write the same bytes. SETS limits the sets to
+# two, its CPU time, page faults and instructions and the ratio of the CPU
+# times, and checks that both write the same bytes. SETS limits the sets to
 # some of: 1 4 16 64 disasm disasm13 made used examples (default all). FLAGS adds
 # options to every quillmark run, the baseline's included (FLAGS=-r times
 # reading with later revisions on). disasm13 is the disassembly-shaped set
@@ -57,9 +61,27 @@ generate() {  # NAME ARGS...: generates the set once
 baseline=${BASELINE:-}
 sets=" ${SETS:-1 4 16 64 disasm disasm13 made used examples} "
 read -r -a flags <<<"${FLAGS:-}"
-printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %9s %9s' \
-    set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "peak MB" "limit MB"
-[ -z "$baseline" ] && echo || printf ' %10s %9s\n' baseline "new/base"
+printf '%-22s %9s %9s %10s %8s %9s %7s %9s %7s %8s %9s %9s %8s %8s %8s' \
+    set lines "tags MB" "quillmark" "ns/line" "sort -u" ratio cat ratio "c+s" "peak MB" "limit MB" "cpu s" faults Minstr
+[ -z "$baseline" ] && echo || printf ' %10s %9s %8s %8s %8s %9s\n' baseline "new/base" "base cpu" "b faults" "b Minstr" "cpu n/b"
+# Instructions of one run (user space, in millions): counted by perf where
+# the machine has the counter, else by valgrind, whose counts do not drift
+# with the machine's load either; "-" without both.
+if perf stat -x, -e instructions:u true 2>&1 | grep -q '^[0-9]'; then
+    count_with=perf
+elif command -v valgrind >/dev/null; then
+    count_with=valgrind
+else
+    count_with=none
+fi
+instructions() {  # COMMAND...
+    case $count_with in
+    perf) perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '/instructions/ { printf "%.1f", $1 / 1e6 }' ;;
+    valgrind) valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        awk '/refs:/ { gsub(",", "", $NF); printf "%.1f", $NF / 1e6 }' ;;
+    *) printf -- - ;;
+    esac
+}
 measure() {  # NAME OBJECTS...; with NOBASE=1, no baseline
     local name=$1
     shift
@@ -78,15 +100,19 @@ measure() {  # NAME OBJECTS...; with NOBASE=1, no baseline
     # LC_ALL=C is for sort's byte order; the other two do not look at it.
     times=$(LC_ALL=C "$timecmd" "$runs" "$qm" ${flags[@]+"${flags[@]}"} -f "$out" "$@" -- cat "$@" -- \
         sort -u --parallel=1 "$out" ${base[@]+"${base[@]}"})
-    local qt qrss ct st bt=0
-    { read -r qt qrss; read -r ct _; read -r st _; read -r bt _ || true; } <<<"$times"
-    local lines bytes
+    local qt qrss qcpu qflt ct st bt=0 bcpu=0 bflt=0
+    { read -r qt qrss qcpu qflt; read -r ct _; read -r st _; read -r bt _ bcpu bflt || true; } <<<"$times"
+    local lines bytes qi bi=-
     lines=$(wc -l < "$out")
     bytes=$(wc -c < "$out")
-    awk -v n="$name" -v l="$lines" -v b="$bytes" -v q="$qt" -v s="$st" -v c="$ct" -v r="$qrss" -v bt="$bt" 'BEGIN {
-        printf "%-22s %9d %9.1f %10.4f %8.0f %9.4f %7.2f %9.4f %7.2f %9.1f %9.1f",
-            n, l, b / 1048576, q, (l ? q * 1e9 / l : 0), s, q / s, c, q / c, r / 1024, 2 * b / 1048576 + 64
-        if (bt > 0) printf " %10.4f %9.3f", bt, q / bt
+    qi=$(instructions "$qm" ${flags[@]+"${flags[@]}"} -f "$out" "$@")
+    [ -z "$baseline" ] || bi=$(instructions "$baseline" ${flags[@]+"${flags[@]}"} -f "$out.base" "$@")
+    awk -v n="$name" -v l="$lines" -v b="$bytes" -v q="$qt" -v s="$st" -v c="$ct" -v r="$qrss" -v bt="$bt" \
+        -v qc="$qcpu" -v qf="$qflt" -v qi="$qi" -v bc="$bcpu" -v bf="$bflt" -v bi="$bi" 'BEGIN {
+        printf "%-22s %9d %9.1f %10.4f %8.0f %9.4f %7.2f %9.4f %7.2f %8.2f %9.1f %9.1f %8.4f %8d %8s",
+            n, l, b / 1048576, q, (l ? q * 1e9 / l : 0), s, q / s, c, q / c, q / (c + s), r / 1024, 2 * b / 1048576 + 64,
+            qc, qf, qi
+        if (bt > 0) printf " %10.4f %9.3f %8.4f %8d %8s %9.3f", bt, q / bt, bc, bf, bi, (bc > 0 ? qc / bc : 0)
         printf "\n" }'
 }
 

@@ -1,6 +1,7 @@
 // Runs commands several times, taking turns, and prints for each command
-// (one line each, in order) the median wall time in seconds and the
-// largest peak resident set size in KiB:
+// (one line each, in order) the median wall time in seconds, the largest
+// peak resident set size in KiB, the median CPU time (user and system) in
+// seconds and the median count of page faults:
 //
 //   timecmd [--status N] RUNS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
 //
@@ -27,6 +28,8 @@ namespace {
 struct Command {
     std::vector<char *> argv;  // ends with a null pointer
     std::vector<double> times;
+    std::vector<double> cpu;
+    std::vector<long> faults;
     long maxRss = 0;
 };
 
@@ -56,6 +59,9 @@ bool RunOnce(Command &c)
         return false;
     c.times.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
     c.maxRss = std::max(c.maxRss, usage.ru_maxrss);
+    auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    c.cpu.push_back(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    c.faults.push_back(usage.ru_minflt + usage.ru_majflt);
     return true;
 }
 
@@ -95,8 +101,11 @@ int main(int argc, char **argv)
                 return 1;
             }
     for (Command &c : commands) {
-        std::sort(c.times.begin(), c.times.end());
-        printf("%.6f %ld\n", c.times[c.times.size() / 2], c.maxRss);
+        auto median = [](auto &v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        printf("%.6f %ld %.6f %ld\n", median(c.times), c.maxRss, median(c.cpu), median(c.faults));
     }
     return 0;
 }

@@ -2,30 +2,23 @@
 
 #include <cstdlib>
 
-void *CarveBytes(Blocks *b, size_t bytes)
-{
-    if (b->count == 0 || b->blockBytes - kBlockSlack - b->used[b->current] < bytes) {
-        size_t next = b->count == 0 ? 0 : b->current + 1;
-        if (next == b->count) {
-            if (next == kMaxBlocks)
-                return nullptr;
-            void *block = malloc(b->blockBytes);
-            if (!block)
-                return nullptr;
-            b->start[next] = static_cast<unsigned char *>(block);
-            ++b->count;
-        }
-        b->current = next;
-        b->used[next] = 0;
-    }
-    unsigned char *at = b->start[b->current] + b->used[b->current];
-    b->used[b->current] += bytes;
-    return at;
-}
+#include "platform/platform.h"
 
-void ReturnBytes(Blocks *b, size_t n)
+void *CarveBytesInNextBlock(Blocks *b, size_t bytes)
 {
-    b->used[b->current] -= n;
+    size_t next = b->count == 0 ? 0 : b->current + 1;
+    if (next == b->count) {
+        if (next == kMaxBlocks)
+            return nullptr;
+        void *block = AllocLarge(b->blockBytes);
+        if (!block)
+            return nullptr;
+        b->start[next] = static_cast<unsigned char *>(block);
+        ++b->count;
+    }
+    b->current = next;
+    b->used[next] = bytes;
+    return b->start[next];
 }
 
 void RewindBlocks(Blocks *b)

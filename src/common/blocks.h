@@ -19,12 +19,26 @@ struct Blocks {
     size_t used[kMaxBlocks];
 };
 
+// CarveBytes when the current block is full: the start of the next one.
+void *CarveBytesInNextBlock(Blocks *b, size_t bytes);
+
 // Room for bytes (at most blockBytes - kBlockSlack) in the current block,
-// or at the start of the next one. None when no memory is left.
-void *CarveBytes(Blocks *b, size_t bytes);
+// or at the start of the next one. None when no memory is left. Inline,
+// since it is called once per name read.
+inline void *CarveBytes(Blocks *b, size_t bytes)
+{
+    if (b->count == 0 || b->blockBytes - kBlockSlack - b->used[b->current] < bytes)
+        return CarveBytesInNextBlock(b, bytes);
+    unsigned char *at = b->start[b->current] + b->used[b->current];
+    b->used[b->current] += bytes;
+    return at;
+}
 
 // Gives back the last n bytes of the chunk carved last.
-void ReturnBytes(Blocks *b, size_t n);
+inline void ReturnBytes(Blocks *b, size_t n)
+{
+    b->used[b->current] -= n;
+}
 
 // Forgets every chunk; the blocks stay, to be filled again.
 void RewindBlocks(Blocks *b);

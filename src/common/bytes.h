@@ -51,13 +51,15 @@ void ForEachTextWord(const char *text, size_t n, uint64_t padding, Use use)
 
 // Whether every byte of text[0, n) lies in lo..hi (lo <= 128, hi <= 127);
 // true for an empty text. Eight bytes at a time: a byte below lo or above
-// hi sets its high bit in one of the two sums; bytes of padding pass.
-inline bool AllInRange(const char *text, size_t n, unsigned char lo, unsigned char hi)
+// hi sets its high bit in one of the two sums; bytes of padding pass. The
+// range is a constant, so that each check folds its own.
+template <unsigned char lo, unsigned char hi>
+inline bool AllInRange(const char *text, size_t n)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     uint64_t found = 0;
-    ForEachTextWord(text, n, kOnes * lo, [&found, lo, hi](uint64_t w) {
+    ForEachTextWord(text, n, kOnes * lo, [&found](uint64_t w) {
         found |= (w - kOnes * lo) & ~w & kHighs;
         found |= ((w + kOnes * (127 - hi)) | w) & kHighs;
     });

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+
 // Makes *items, of which *cap are allocated, hold at least count elements,
 // doubling the allocation (from first at the start). The elements added
 // are left as they come. False when no memory was left; *items is then as
@@ -18,9 +20,20 @@ bool ReserveArray(T **items, size_t count, size_t *cap, size_t first = 1024)
     size_t grown = *cap ? *cap : first;
     while (grown < count)
         grown *= 2;
-    auto *moved = static_cast<T *>(realloc(*items, grown * sizeof(T)));
-    if (!moved)
-        return false;
+    T *moved;
+    if (grown * sizeof(T) < kLargeBlockMin) {
+        moved = static_cast<T *>(realloc(*items, grown * sizeof(T)));
+        if (!moved)
+            return false;
+    } else {
+        // Moved by hand, since realloc would take it off huge pages.
+        moved = static_cast<T *>(AllocLarge(grown * sizeof(T)));
+        if (!moved)
+            return false;
+        if (*cap)
+            memcpy(static_cast<void *>(moved), *items, *cap * sizeof(T));
+        free(*items);
+    }
     *items = moved;
     *cap = grown;
     return true;

@@ -12,7 +12,7 @@ int CheckIdentifier(const char *text)
 int CheckIdentifier(const char *text, size_t len)
 {
     // Printable and not white space.
-    return len == 0 || !AllInRange(text, len, kFirstPrintable + 1, kLastPrintable);
+    return len == 0 || !AllInRange<kFirstPrintable + 1, kLastPrintable>(text, len);
 }
 
 int CheckFilename(const char *text)
@@ -23,5 +23,5 @@ int CheckFilename(const char *text)
 int CheckFilename(const char *text, size_t len)
 {
     // Printable; spaces are allowed, tabs are not.
-    return len == 0 || !AllInRange(text, len, kFirstPrintable, kLastPrintable);
+    return len == 0 || !AllInRange<kFirstPrintable, kLastPrintable>(text, len);
 }

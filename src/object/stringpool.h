@@ -12,10 +12,6 @@ constexpr int kMaxStrLen = 255;
 // Detail of the last failed ReadStr, or none.
 extern const char *error_ReadStr;
 
-// While ReadStr reads a string, where its next byte goes; after it, just
-// past that string's zero byte. Null once the pool is reset or freed.
-extern char *stringBufPtr;
-
 // Empties the pool; earlier names become invalid.
 void ResetStringPool();
 

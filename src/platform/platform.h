@@ -2,6 +2,7 @@
 // rest of quillmark is standard C++ and calls only these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,6 +45,19 @@ bool FileStamp(const char *path, int64_t *mtime, int64_t *size);
 // link followed, so that two spellings of one folder compare equal; ""
 // when there is none.
 std::string RealPath(const char *path);
+
+// Memory
+
+// Blocks of this size or more are worth AllocLarge.
+inline constexpr size_t kLargeBlockMin = size_t{512} << 10;
+
+// A block for one of the run's large tables: an ordinary block that free
+// and realloc take. Where the system offers it, it sits on huge pages, so
+// that filling it takes a page fault per 2 MiB instead of one per 4 KiB:
+// a quarter of a huge page filled costs as much in faults as clearing the
+// whole of it, and for a run that fills megabytes once, the faults cost
+// more than the work. None when no memory was left.
+void *AllocLarge(size_t bytes);
 
 // Standard input and output carry bytes as they are (on Windows not in text
 // mode), for a protocol spoken over them.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/param.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,21 @@
 
 void UseUtf8Arguments(int *, char ***)
 {
+}
+
+void *AllocLarge(size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes >= kLargeBlockMin) {
+        size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        void *p = aligned_alloc(kHugePage, rounded);
+        if (p)
+            madvise(p, rounded, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    return malloc(bytes);
 }
 
 FILE *OpenForReading(const char *path)

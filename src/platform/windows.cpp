@@ -40,6 +40,12 @@ std::string Narrow(const std::wstring &wide)
 
 }  // namespace
 
+// Large pages need a privilege that users do not hold: plain blocks.
+void *AllocLarge(size_t bytes)
+{
+    return malloc(bytes);
+}
+
 // The runtime's own start-up call (msvcrt): the arguments as UTF-16, with
 // wildcards expanded when asked. A pattern that matches nothing is passed
 // on as it is.

@@ -42,7 +42,7 @@ const char *CheckTagLine(const char *line, int32_t len, int32_t *nameLen)
 {
     const TagFieldSpans f = SplitTagFields(line, len);
     *nameLen = f.nameLen;
-    if (!AllInRange(line, static_cast<size_t>(f.nameLen), kFirstPrintable, kLastPrintable))
+    if (!AllInRange<kFirstPrintable, kLastPrintable>(line, static_cast<size_t>(f.nameLen)))
         return "Read invalid tag line";
     // What follows a third tab is not examined.
     if (f.nameLen == 0 || f.fileEnd == f.fileStart || f.addrEnd == f.addrStart)

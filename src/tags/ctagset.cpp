@@ -149,6 +149,14 @@ void CloseCtagIndex()
     FreeIndex(&lineIndex);
 }
 
+void *TakeCtagIndexMemory(size_t *bytes)
+{
+    void *slots = lineIndex.slots;
+    *bytes = slots ? sizeof(uint64_t) << lineIndex.bits : 0;
+    lineIndex = HashIndex{};
+    return slots;
+}
+
 void ClearCtags()
 {
     CloseCtagIndex();

@@ -23,9 +23,17 @@ inline size_t IndexHome(uint64_t hashOrSlot, int bits)
     return static_cast<size_t>(hashOrSlot >> (64 - bits));
 }
 
+// ReserveIndex when the index must grow.
+bool GrowIndex(HashIndex *index, size_t more);
+
 // Room for more ids beyond those held, growing to at least twice the size.
 // False when no memory was left; the index is then as it was.
-bool ReserveIndex(HashIndex *index, size_t more);
+inline bool ReserveIndex(HashIndex *index, size_t more)
+{
+    if (index->slots && 2 * (index->count + more) <= (size_t{1} << index->bits))
+        return true;
+    return GrowIndex(index, more);
+}
 
 // The id of an entry with this hash that same(id) accepts, or none (false).
 // *slot is then the free slot where the hash would go, for AddToIndex

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+
 
 namespace {
 
@@ -240,12 +242,17 @@ bool SortCtags(CtagList list)
     return !sortOutOfMemory;
 }
 
-CtagList GatherCtags()
+CtagList GatherCtags(void *room, size_t roomBytes)
 {
     CtagList list = {nullptr, NumCtags()};
-    if (list.count == 0)
-        return list;
-    list.refs = static_cast<CtagRef *>(malloc(list.count * sizeof(CtagRef)));
+    if (room && list.count > 0 && roomBytes / sizeof(CtagRef) >= list.count) {
+        list.refs = static_cast<CtagRef *>(room);
+    } else {
+        free(room);
+        if (list.count == 0)
+            return list;
+        list.refs = static_cast<CtagRef *>(AllocLarge(list.count * sizeof(CtagRef)));
+    }
     if (!list.refs)
         return list;
     size_t i = 0;

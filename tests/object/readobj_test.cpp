@@ -245,6 +245,60 @@ TEST(ReadObj, StringPoolGrowsPastOneMebibyte)
     EXPECT_EQ(symbols[0].name, std::string(255, 'L'));
 }
 
+// A string is copied whole out of the buffer when the longest one would fit
+// in what is buffered, else byte by byte across the refill: each length at
+// each place near the buffer's end reads the same, and the bytes after it
+// are the next ones read.
+TEST(ReadStr, EveryLengthAtEveryPlaceAroundARefill)
+{
+    constexpr size_t kBuffer = sizeof(ObjStream{}.buf);
+    for (size_t len : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{16}, size_t{254}, size_t{255},
+                       size_t{256}, size_t{300}}) {
+        for (size_t before : {kBuffer - 300, kBuffer - 257, kBuffer - 256, kBuffer - 255, kBuffer - 9, kBuffer - 8,
+                              kBuffer - 1, kBuffer, kBuffer + 1}) {
+            for (bool ends : {false, true}) {
+                SCOPED_TRACE(testing::Message() << len << " characters after " << before << " bytes"
+                                                << (ends ? ", then the end" : ", then more"));
+                std::string name(len, 'n');
+                for (size_t i = 0; i < len; ++i)
+                    name[i] = static_cast<char>('!' + i % 90);
+                std::string bytes = std::string(before, 'x') + name + std::string(1, '\0') + (ends ? "" : std::string("anext\0", 6));
+                MemFile m(bytes);
+                ObjStream *s = m.Stream();
+                ASSERT_EQ(SkipFileBytes(s, static_cast<int32_t>(before)), 0);
+                ResetStringPool();
+                size_t got = 12345;
+                const char *read = ReadStr(s, &got);
+                if (len > static_cast<size_t>(kMaxStrLen)) {
+                    EXPECT_EQ(read, nullptr);
+                    EXPECT_STREQ(error_ReadStr, "Exceeded max string length");
+                    continue;
+                }
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(got, len);
+                EXPECT_EQ(std::string(read), name);
+                EXPECT_EQ(ReadByte(s), ends ? EOF : 'a');
+                // The next string starts right after this one's zero byte.
+                if (!ends) {
+                    const char *next = ReadStr(s, &got);
+                    EXPECT_EQ(next, read + len + 1);
+                    EXPECT_STREQ(next, "next");
+                    EXPECT_EQ(std::string(read), name);
+                }
+            }
+        }
+    }
+    // Cut short before the zero byte, the string is an error, in the buffer
+    // or across its end alike.
+    for (size_t before : {size_t{0}, kBuffer - 3}) {
+        MemFile m(std::string(before, 'x') + "abcdef");
+        ObjStream *s = m.Stream();
+        ASSERT_EQ(SkipFileBytes(s, static_cast<int32_t>(before)), 0);
+        EXPECT_EQ(ReadStr(s), nullptr);
+        EXPECT_STREQ(error_ReadStr, "End-of-file before string terminator");
+    }
+}
+
 TEST(ReadObj, StringOf255CharactersFitsAnd256DoNot)
 {
     Obj obj;
