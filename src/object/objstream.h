@@ -50,6 +50,12 @@ inline int32_t ReadLong(ObjStream *s)
 // zero or less skips nothing.
 int SkipFileBytes(ObjStream *s, int32_t count);
 
+// The bytes of a regular file not read yet, or -1 (a pipe, a device).
+inline int64_t FileBytesLeft(const ObjStream *s)
+{
+    return s->fileSize < 0 ? -1 : s->fileSize - s->consumed + (s->end - s->pos);
+}
+
 // True once a read has met the end of the file or a read error.
 inline bool StreamEnded(const ObjStream *s)
 {

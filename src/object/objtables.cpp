@@ -48,6 +48,16 @@ bool GrowSections(int32_t i)
     return GrowArray(&sections, static_cast<size_t>(i), &sectionsCap);
 }
 
+bool ReserveNodes(size_t count)
+{
+    return ReserveArray(&nodes, count, &nodesCap);
+}
+
+bool ReserveSymbols(size_t count)
+{
+    return ReserveArray(&symbols, count, &symbolsCap);
+}
+
 void FreeObjTables()
 {
     FreeTable(&nodes, &nodesCap);

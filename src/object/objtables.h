@@ -90,6 +90,11 @@ bool GrowNodes(int32_t i);
 bool GrowSymbols(int32_t i);
 bool GrowSections(int32_t i);
 
+// Room for count entries at once, so that a table does not grow step by
+// step through copies; only a hint, false when no memory was left.
+bool ReserveNodes(size_t count);
+bool ReserveSymbols(size_t count);
+
 // Entry i of its table, zero-filled, once every entry below it is there:
 // the table grows to hold it. None when no memory was left. Inline, as the
 // reader makes every entry through them.

@@ -52,8 +52,21 @@ bool DecodeNodeType(int byte, const Revision &revision, uint8_t *type)
     return true;
 }
 
+// Room for count records of at least minBytes each, as many as the rest of
+// a regular file can hold: a damaged count then costs no more memory than
+// the file's own bytes would.
+template <typename Reserve>
+void ReserveRecords(const ObjStream *f, int32_t count, int64_t minBytes, Reserve reserve)
+{
+    int64_t left = FileBytesLeft(f);
+    if (left > 0 && count > 0)
+        reserve(static_cast<size_t>(std::min<int64_t>(count, left / minBytes)));
+}
+
 const char *ReadNodes(ObjStream *f, const Revision &revision)
 {
+    // A node is its parent's id and line, its type, and a name or a depth.
+    ReserveRecords(f, numNodes, 10, ReserveNodes);
     // The file lists the nodes from the highest index down: they are read
     // in file order, the table growing as they come, and turned round.
     for (int32_t k = 0; k < numNodes; ++k) {
@@ -92,6 +105,8 @@ const char *ReadSymbols(ObjStream *f, bool laterRevisions)
         return "Invalid number of symbols";
     if (numSymbols > kMaxTableEntries && !laterRevisions)
         return "Number of symbols too large";
+    // A symbol is at least its name's zero byte and its type.
+    ReserveRecords(f, numSymbols, 2, ReserveSymbols);
     for (int32_t i = 0; i < numSymbols; ++i) {
         Symbol *added = NewSymbol(i);
         if (!added)

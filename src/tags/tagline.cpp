@@ -1,5 +1,6 @@
 #include "tags/tagline.h"
 
+#include <bit>
 #include <cstring>
 
 #include "object/namecheck.h"
@@ -34,9 +35,12 @@ char *FormatCtagEnd(char *p, int32_t lineNo, char kind);
 char *FormatLineNo(char *p, int32_t lineNo)
 {
     auto v = static_cast<uint32_t>(lineNo);
-    int digits = 1;
-    for (uint32_t bound = 10; digits < 10 && v >= bound; bound *= 10)
-        ++digits;
+    // The digits' count from the number's bits: log10(2) is about
+    // 1233 / 4096, one too few at most.
+    constexpr uint32_t kPowers[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    int below = std::bit_width(v) * 1233 >> 12;
+    int digits = below + (v >= kPowers[below] ? 1 : 0);
+    digits += digits == 0;
     char *end = p + digits;
     char *at = end;
     while (v >= 100) {

@@ -313,6 +313,52 @@ TEST(ReadObj, StringOf255CharactersFitsAnd256DoNot)
     EXPECT_STREQ(error_ReadStr, "Exceeded max string length");
 }
 
+// The tables take room for the declared counts at once, but never for more
+// records than the rest of the file could hold: a count that lies costs
+// no memory beyond the file's size.
+TEST(ReadObj, TablesReservedUpToWhatTheFileCanHold)
+{
+    Obj obj;
+    obj.nodes = {File("a.asm")};
+    for (int32_t i = 1; i < 3000; ++i)
+        obj.nodes.push_back(Rept({1}));
+    for (int32_t i = 0; i < 5000; ++i)
+        obj.syms.push_back(Label(std::to_string(i).insert(0, 1, 'L'), 0, 1, -1));
+    const size_t nodesEnd = HeaderBytes(obj).size() + 3000 * NodeBytes(Rept({1})).size();
+    struct Case {
+        const char *what;
+        int32_t nodes, symbols;
+        size_t cut;                       // the file's size, or 0 for all of it
+        size_t mostNodes, mostSymbols;  // the tables' room at most
+    } cases[] = {
+        {"honest counts", 3000, 5000, 0, 4096, 8192},
+        // 20,000 bytes hold at most 2,000 nodes; 10,000 at most 5,000 symbols.
+        {"65,536 nodes in a short file", 65536, 5000, 20 + 20000, 2048, 0},
+        {"65,536 symbols in a short file", 3000, 65536, nodesEnd + 10000, 4096, 8192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        obj.numNodes = c.nodes;
+        obj.numSymbols = c.symbols;
+        std::string bytes = obj.Bytes();
+        if (c.cut)
+            bytes.resize(c.cut);
+        FreeObjTables();
+        MemFile m(bytes, true);
+        const char *err = ReadObjFile(m.f);
+        if (!c.cut)
+            EXPECT_EQ(err, nullptr);
+        else
+            EXPECT_NE(err, nullptr);
+        EXPECT_LE(nodesCap, c.mostNodes);
+        EXPECT_LE(symbolsCap, c.mostSymbols);
+        if (!c.cut) {
+            EXPECT_GE(nodesCap, 3000u);
+            EXPECT_GE(symbolsCap, 5000u);
+        }
+    }
+}
+
 // A stream that hands out its bytes and then reports a read error, as a
 // failing disk would.
 struct FailingStream {
