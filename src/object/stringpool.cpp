@@ -8,10 +8,11 @@
 
 namespace {
 
-// The pool: names are carved out of blocks of 1 MiB that are kept from one
-// file to the next. A string is given room for the longest one and its
-// zero byte, and what it does not use is given back.
-Blocks stringBuf = {size_t{1} << 20, 0, 0, {}, {}};
+// The pool: names are carved out of blocks of 2 MiB (a huge page each, see
+// AllocLarge) that are kept from one file to the next. A string is given
+// room for the longest one and its zero byte, and what it does not use is
+// given back.
+Blocks stringBuf = {size_t{2} << 20, 0, 0, {}, {}};
 
 constexpr size_t kRoom = kMaxStrLen + 1;
 static_assert(kRoom % 8 == 0, "the room is copied into a word at a time");
