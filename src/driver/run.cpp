@@ -105,11 +105,9 @@ int Run(int argc, char **argv, const Options &opts)
     if (ReadObjects(argc, argv, opts) != 0)
         return 1;
     // Only now that every input has been read is the tags file touched.
-    // The duplicate index is not needed any more: its memory, touched
-    // already, holds the list to sort.
-    size_t indexBytes;
-    void *indexMemory = TakeCtagIndexMemory(&indexBytes);
-    CtagList list = GatherCtags(indexMemory, indexBytes);
+    // The duplicate index is not needed any more: its memory goes first.
+    CloseCtagIndex();
+    CtagList list = GatherCtags();
     if ((list.count && !list.refs) || !SortCtags(list)) {
         FreeCtagList(list);
         fprintf(stderr, "%s\n", kOutOfMemory);

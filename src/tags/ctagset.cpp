@@ -149,14 +149,6 @@ void CloseCtagIndex()
     FreeIndex(&lineIndex);
 }
 
-void *TakeCtagIndexMemory(size_t *bytes)
-{
-    void *slots = lineIndex.slots;
-    *bytes = slots ? sizeof(uint64_t) << lineIndex.bits : 0;
-    lineIndex = HashIndex{};
-    return slots;
-}
-
 void ClearCtags()
 {
     CloseCtagIndex();

@@ -37,10 +37,5 @@ void ReserveCtags(size_t more);
 // the index is then built again from them, which the run never needs.
 void CloseCtagIndex();
 
-// CloseCtagIndex, handing the index's memory (bytes long, which free
-// releases) to the caller instead: at most half full, it holds 16 bytes for
-// each line. None when there was no index.
-void *TakeCtagIndexMemory(size_t *bytes);
-
 // Releases every entry and empties the set.
 void ClearCtags();

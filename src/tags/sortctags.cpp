@@ -242,17 +242,12 @@ bool SortCtags(CtagList list)
     return !sortOutOfMemory;
 }
 
-CtagList GatherCtags(void *room, size_t roomBytes)
+CtagList GatherCtags()
 {
     CtagList list = {nullptr, NumCtags()};
-    if (room && list.count > 0 && roomBytes / sizeof(CtagRef) >= list.count) {
-        list.refs = static_cast<CtagRef *>(room);
-    } else {
-        free(room);
-        if (list.count == 0)
-            return list;
-        list.refs = static_cast<CtagRef *>(AllocLarge(list.count * sizeof(CtagRef)));
-    }
+    if (list.count == 0)
+        return list;
+    list.refs = static_cast<CtagRef *>(AllocLarge(list.count * sizeof(CtagRef)));
     if (!list.refs)
         return list;
     size_t i = 0;

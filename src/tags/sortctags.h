@@ -91,8 +91,7 @@ bool SortCtags(CtagList list);
 
 // One list of every entry of the tag set, in add order. Returns a list with
 // refs none when memory ran out (count > 0) or when the set is empty (count
-// 0). The list is made in room (roomBytes long, from malloc) when it fits,
-// since those pages are there already; else room is freed.
-CtagList GatherCtags(void *room = nullptr, size_t roomBytes = 0);
+// 0).
+CtagList GatherCtags();
 
 void FreeCtagList(CtagList list);
