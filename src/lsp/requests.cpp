@@ -104,6 +104,26 @@ Reply Definition(const Json &params, LogFunction log)
     return r;
 }
 
+Reply TagNames(const Json &params, LogFunction log)
+{
+    NameAtPosition at;
+    Reply r;
+    r.result = Json::array();
+    if (!FindName(params, &at, log, false))
+        return r;
+    std::vector<std::string> names;
+    for (const Found &f : Definitions(at)) {
+        const std::string &name = f.index->names[f.def->name];
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    if (names.empty())
+        names.push_back(at.scope.empty() ? at.name : at.scope + at.name);
+    for (const std::string &name : names)
+        r.result.push_back(name);
+    return r;
+}
+
 Reply References(const Json &params, LogFunction log)
 {
     NameAtPosition at;

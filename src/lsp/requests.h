@@ -14,6 +14,11 @@ Reply DocumentHighlights(const Json &params, LogFunction log);
 Reply WorkspaceSymbols(const Json &params, LogFunction log);
 Reply DocumentSymbols(const Json &params, LogFunction log);
 Reply Completion(const Json &params, LogFunction log);
+// quillmark/names: the names of the tags that the name at the position
+// stands for (a local .x as its Scope.x), as the tags file holds them, for
+// a client that jumps through the tags file itself; the name as written
+// when no tag has it.
+Reply TagNames(const Json &params, LogFunction log);
 
 // At most this many results of Go to Symbol in Workspace, of completion,
 // definitions shown in a hover, and comment lines shown above its source.

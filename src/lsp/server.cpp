@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,14 @@
 
 namespace {
 
-FILE *output;
+MessageSink sendBody;
 bool initialized;
 bool shutdownRequested;
 bool exiting;
 
 void Send(const Json &message)
 {
-    WriteFrame(output, Serialise(message));
+    sendBody(Serialise(message));
 }
 
 void Log(int type, const std::string &message)
@@ -32,7 +33,7 @@ void Log(int type, const std::string &message)
 void Respond(const Json &id, const Reply &reply)
 {
     if (!reply.code && !reply.raw.empty()) {
-        WriteFrame(output, "{\"jsonrpc\":\"2.0\",\"id\":" + Serialise(id) + ",\"result\":" + reply.raw + "}");
+        sendBody("{\"jsonrpc\":\"2.0\",\"id\":" + Serialise(id) + ",\"result\":" + reply.raw + "}");
         return;
     }
     Json message = {{"jsonrpc", "2.0"}, {"id", id}};
@@ -176,11 +177,33 @@ Reply Request(const std::string &method, const Json &params)
         {"textDocument/completion", Completion},
         {"textDocument/prepareRename", PrepareRename},
         {"textDocument/rename", Rename},
+        {"quillmark/names", TagNames},
     };
     for (const auto &h : kHandlers)
         if (method == h.method)
             return h.handler(params, Log);
     return ErrorReply(kMethodNotFound, "no such method: " + method);
+}
+
+}  // namespace
+
+void StartSession(MessageSink sink)
+{
+    sendBody = std::move(sink);
+    initialized = shutdownRequested = exiting = false;
+    SetFolders({});
+    SetFileSettings("", "");
+    ClearDocuments();
+}
+
+bool SessionEnded()
+{
+    return exiting;
+}
+
+bool SessionEndedInOrder()
+{
+    return exiting && shutdownRequested;
 }
 
 void HandleMessage(const std::string &body)
@@ -219,17 +242,11 @@ void HandleMessage(const std::string &body)
     Respond(*id, reply);
 }
 
-}  // namespace
-
 int ServeLsp(FILE *in, FILE *out)
 {
-    output = out;
-    initialized = shutdownRequested = exiting = false;
-    SetFolders({});
-    SetFileSettings("", "");
-    ClearDocuments();
+    StartSession([out](const std::string &body) { WriteFrame(out, body); });
     std::string body;
-    while (!exiting) {
+    while (!SessionEnded()) {
         const char *error = nullptr;
         FrameResult r = ReadFrame(in, &body, &error);
         if (r == FrameResult::kEnd)
@@ -242,5 +259,5 @@ int ServeLsp(FILE *in, FILE *out)
     }
     // 0 only for the orderly end: shutdown, then exit. Input that ends
     // without exit is a client gone away.
-    return exiting && shutdownRequested ? 0 : 1;
+    return SessionEndedInOrder() ? 0 : 1;
 }
