@@ -18,10 +18,10 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quillmark-lsp --query definition|references|name [--stdin] [--folder DIR]\n"
-    "                     [--tags-file FILE] [--uses-file FILE] FILE LINE COLUMN\n";
+    "                     [--tags-file FILE] [--uses-file FILE] [--name NAME] FILE LINE COLUMN\n";
 
 struct QueryArgs {
-    std::string kind, file, folder, tagsFile, usesFile;
+    std::string kind, file, folder, tagsFile, usesFile, name;
     bool fromStdin = false;
     long line = 0, column = 0;
 };
@@ -47,8 +47,11 @@ std::string ParseArgs(int argc, char **argv, QueryArgs *q)
         };
         if (a == "--stdin") {
             q->fromStdin = true;
-        } else if (a == "--folder" || a == "--tags-file" || a == "--uses-file") {
-            std::string *into = a == "--folder" ? &q->folder : a == "--tags-file" ? &q->tagsFile : &q->usesFile;
+        } else if (a == "--folder" || a == "--tags-file" || a == "--uses-file" || a == "--name") {
+            std::string *into = a == "--folder"      ? &q->folder
+                                : a == "--tags-file" ? &q->tagsFile
+                                : a == "--uses-file" ? &q->usesFile
+                                                     : &q->name;
             if (!value(into))
                 return a + " needs a value";
         } else if (a.rfind("--", 0) == 0) {
@@ -219,12 +222,22 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
              {"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}},
             true);
     ex.Send("initialized", Json::object(), false);
-    const std::string uri = UriFromPath(file);
-    if (q.fromStdin)
+    auto open = [&ex](const std::string &uri, const std::string &text) {
         ex.Send("textDocument/didOpen",
-                {{"textDocument", {{"uri", uri}, {"languageId", "rgbds"}, {"version", 1}, {"text", buffer}}}}, false);
+                {{"textDocument", {{"uri", uri}, {"languageId", "rgbds"}, {"version", 1}, {"text", text}}}}, false);
+    };
+    std::string uri = UriFromPath(file);
+    if (q.fromStdin)
+        open(uri, buffer);
     Json position = {{"textDocument", {{"uri", uri}}},
                      {"position", {{"line", q.line - 1}, {"character", q.column - 1}}}};
+    // A name asked about by itself: the only text of a document that is no
+    // file, so that no search finds it there, and no line gives it a scope.
+    if (!q.name.empty()) {
+        uri = "untitled:quillmark-query";
+        open(uri, q.name);
+        position = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}};
+    }
     const std::string method = q.kind == "definition" ? "textDocument/definition"
                                : q.kind == "references" ? "textDocument/references"
                                                         : "quillmark/names";
@@ -243,18 +256,21 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
         return 2;
     }
     const Json *result = Member(answer, "result");
-    if (!result || !result->is_array())
-        return 0;
-    if (q.kind == "name") {
-        for (const Json &name : *result)
-            if (name.is_string())
-                fprintf(out, "%s\n", name.get<std::string>().c_str());
+    if (q.kind == "name" && result && result->is_object()) {
+        // The name as read, then the tags' names it stands for.
+        fprintf(out, "%s\n", StringMember(*result, "name").c_str());
+        if (const Json *tags = Member(*result, "tags"); tags && tags->is_array())
+            for (const Json &name : *tags)
+                if (name.is_string())
+                    fprintf(out, "%s\n", name.get<std::string>().c_str());
         return 0;
     }
+    if (!result || !result->is_array())
+        return 0;
     // The word asked about, for the column of each place.
     Texts texts(file, q.fromStdin ? &buffer : nullptr);
-    std::string word;
-    {
+    std::string word = q.name;
+    if (word.empty()) {
         std::string_view line = texts.Line(file, static_cast<size_t>(q.line - 1));
         size_t start, end;
         if (NameAt(line, static_cast<size_t>(q.column - 1), &start, &end))

@@ -6,9 +6,11 @@
 //
 //   quillmark-lsp --query KIND [OPTIONS] FILE LINE COLUMN
 //
-// KIND is definition, references or name (the names of the tags that the
-// name at the position stands for, one a line). LINE and COLUMN count from
-// 1, COLUMN in bytes, as Vim's line() and col() do.
+// KIND is definition, references or name (the name at the position as the
+// engine reads it, a local .x as Scope.x, then the names of the tags it
+// stands for, one a line). LINE and COLUMN count from 1, COLUMN in bytes,
+// as Vim's line() and col() do. With --name NAME the question is about
+// NAME itself, under no scope; FILE then only says which folder answers.
 #pragma once
 
 #include <cstdio>

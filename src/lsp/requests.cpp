@@ -108,19 +108,16 @@ Reply TagNames(const Json &params, LogFunction log)
 {
     NameAtPosition at;
     Reply r;
-    r.result = Json::array();
+    r.result = nullptr;
     if (!FindName(params, &at, log, false))
         return r;
-    std::vector<std::string> names;
+    Json tags = Json::array();
     for (const Found &f : Definitions(at)) {
         const std::string &name = f.index->names[f.def->name];
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
+        if (std::find(tags.begin(), tags.end(), name) == tags.end())
+            tags.push_back(name);
     }
-    if (names.empty())
-        names.push_back(at.scope.empty() ? at.name : at.scope + at.name);
-    for (const std::string &name : names)
-        r.result.push_back(name);
+    r.result = {{"name", at.scope.empty() ? at.name : at.scope + at.name}, {"tags", tags}};
     return r;
 }
 

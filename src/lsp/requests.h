@@ -14,10 +14,10 @@ Reply DocumentHighlights(const Json &params, LogFunction log);
 Reply WorkspaceSymbols(const Json &params, LogFunction log);
 Reply DocumentSymbols(const Json &params, LogFunction log);
 Reply Completion(const Json &params, LogFunction log);
-// quillmark/names: the names of the tags that the name at the position
-// stands for (a local .x as its Scope.x), as the tags file holds them, for
-// a client that jumps through the tags file itself; the name as written
-// when no tag has it.
+// quillmark/names: {name, tags}: the name at the position as the engine
+// reads it (a local .x as Scope.x under its line's scope) and the names of
+// the tags it stands for, as the tags file holds them, for a client that
+// jumps through the tags file itself; null where there is no name.
 Reply TagNames(const Json &params, LogFunction log);
 
 // At most this many results of Go to Symbol in Workspace, of completion,

@@ -4,11 +4,12 @@
 # keys at a table of cursor positions over the tags file of the example
 # objects and of tests/fixtures/macros, written with -m.
 #
-#   plugin_test.sh QUILLMARK EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
+#   plugin_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
 set -euo pipefail
 qm=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-examples=$2
-editor=$3
+server=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+examples=$3
+editor=$4
 here=$(cd "$(dirname "$0")" && pwd)
 plugin=$(cd "$here/../../editors/vim" && pwd)
 if ! command -v "$editor" >/dev/null; then
@@ -26,6 +27,7 @@ cd "$work"
 cat > vimrc <<VIM
 set nocompatible
 set runtimepath^=$plugin
+let g:quillmark_server = '$server'
 filetype plugin on
 VIM
 case $editor in

@@ -112,11 +112,13 @@ TEST_F(Query, NamesThatTheTagsHold)
         const char *text;
         const char *names;
     } cases[] = {
-        {"rom_labels.asm", 13, ".loop", "Main.loop\n"},
-        {"rom_labels.asm", 6, "Main", "Main\n"},
-        {"refs.asm", 17, ".ret", "Func_00_01.ret\n"},
-        {"refs.asm", 5, "Main.explicit", "Main.explicit\n"},
+        {"rom_labels.asm", 13, ".loop", "Main.loop\nMain.loop\n"},
+        {"rom_labels.asm", 6, "Main", "Main\nMain\n"},
+        {"refs.asm", 17, ".ret", "Func_00_01.ret\nFunc_00_01.ret\n"},
+        {"refs.asm", 5, "Main.explicit", "Main.explicit\nMain.explicit\n"},
         {"refs.asm", 8, "NoSuchLabel", "NoSuchLabel\n"},
+        {"refs.asm", 10, ".nowhere", "Refs.nowhere\n"},
+        {"refs.asm", 3, "SECTION", "SECTION\n"},
     };
     for (const auto &c : cases) {
         auto r = Ask({"name", c.file, std::to_string(c.line), Column(c.file, c.line, c.text)});
@@ -131,7 +133,7 @@ TEST_F(Query, TheBufferFromStandardInput)
 {
     const std::string buffer = "SECTION \"B\", ROM0\nScopeWait:\n.loop\n    jr .loop\n    jp Main\n";
     auto r = Ask({"name", "--stdin", "rom_labels.asm", "4", "9"}, &buffer);
-    EXPECT_EQ(r.out, "ScopeWait.loop\n") << r.err;
+    EXPECT_EQ(r.out, "ScopeWait.loop\nScopeWait.loop\n") << r.err;
     r = Ask({"definition", "--stdin", "rom_labels.asm", "5", "9"}, &buffer);
     EXPECT_EQ(Places(r.out), "rom_labels.asm:9") << r.err;
     // A new file, in a folder that does not exist yet: answered from the
@@ -141,6 +143,19 @@ TEST_F(Query, TheBufferFromStandardInput)
     // Run from a folder that does not hold them, the places are named whole.
     r = Ask({"definition", "--stdin", *work / "new.asm", "5", "9"}, &buffer, "/");
     EXPECT_EQ(Places(r.out), *work / "rom_labels.asm" + ":9") << r.err;
+}
+
+// A name asked about by itself, as :QuillmarkUses NAME does: under no
+// scope, wherever the cursor is.
+TEST_F(Query, ANameByItself)
+{
+    auto r = Ask({"references", "--name", "FarTarget", "refs.asm", "8", "1"});
+    EXPECT_EQ(Places(r.out), "imports.asm:6 imports.asm:8 imports.asm:14") << r.err;
+    r = Ask({"name", "--name", "Main.explicit", "refs.asm", "8", "1"});
+    EXPECT_EQ(r.out, "Main.explicit\nMain.explicit\n");
+    // A lone local: every Scope.wait.
+    r = Ask({"references", "--name", ".wait", "refs.asm", "8", "1"});
+    EXPECT_EQ(Places(r.out), "uses.asm:25 uses.asm:30") << r.err;
 }
 
 TEST_F(Query, TheFolderAndTheFilesNamedByOptions)

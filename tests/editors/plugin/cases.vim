@@ -153,8 +153,8 @@ cclose
 call s:Check('uses: no uses file, the text alone', s:Listed() ==# s:far && s:msg !~# 'E\d\+', s:Listed() . ' ' . s:msg)
 call s:Place('scope.asm', 31, 'ScopeInComment')
 let s:msg = s:Press(":QuillmarkUses\<CR>")
-call s:Check('uses: nothing found gives an empty list',
-      \ empty(getqflist()) && s:msg =~# 'no uses of ScopeInComment (no uses file)' && s:msg !~# 'E\d\+', s:msg)
+call s:Check('uses: nothing found gives an empty list, and the engine says why',
+      \ empty(getqflist()) && s:msg =~# 'no uses of ScopeInComment (No uses file at ' && s:msg !~# 'E\d\+', s:msg)
 " The setting names another uses file, relative to the current directory.
 call writefile(["Far\tuses.asm\t3;\"\tr"], 'other-uses')
 let g:quillmark_uses_file = 'other-uses'
@@ -163,6 +163,19 @@ let s:msg = s:Press(":QuillmarkUses\<CR>")
 cclose
 call s:Check('uses: g:quillmark_uses_file', s:Listed() ==# 'uses.asm:3 ' . s:far, s:Listed() . ' ' . s:msg)
 unlet g:quillmark_uses_file
+
+" Without the engine: one message that names the setting, and the tag
+" keys are Vim's own, on the keyword.
+let g:quillmark_server = 'no-such-quillmark-lsp'
+call s:Place('rom_labels.asm', 6, 'Main')
+let s:msg = s:Press("\<C-]>")
+call s:Check('no engine: said once, with its setting', s:msg =~# 'g:quillmark_server' && s:Where() ==# 'rom_labels.asm:9',
+      \ s:msg . ' at ' . s:Where())
+call s:Place('rom_labels.asm', 6, 'Main')
+let s:msg = s:Press("\<C-]>")
+call s:Check('no engine: the keyword jump, without a second message', s:msg !~# 'g:quillmark_server'
+      \ && s:Where() ==# 'rom_labels.asm:9', s:msg . ' at ' . s:Where())
+unlet g:quillmark_server
 
 " The help is found through the runtime path.
 try
