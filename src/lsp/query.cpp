@@ -18,7 +18,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quillmark-lsp --query definition|references|name [--stdin] [--folder DIR]\n"
-    "                     [--tags-file FILE] [--uses-file FILE] [--name NAME] FILE LINE COLUMN\n";
+    "                     [--tags-file FILE] [--uses-file FILE] [--name NAME] FILE LINE COLUMN\n"
+    "       quillmark-lsp --query names [--folder DIR] [--tags-file FILE] FILE\n";
 
 struct QueryArgs {
     std::string kind, file, folder, tagsFile, usesFile, name;
@@ -60,11 +61,21 @@ std::string ParseArgs(int argc, char **argv, QueryArgs *q)
             rest.push_back(a);
         }
     }
+    if (rest.empty())
+        return "a kind of query is needed";
+    q->kind = rest[0];
+    if (q->kind != "definition" && q->kind != "references" && q->kind != "name" && q->kind != "names")
+        return "no such query: " + q->kind;
+    // Every name asks about no position.
+    if (q->kind == "names") {
+        if (rest.size() != 2)
+            return "a file is needed";
+        q->file = rest[1];
+        q->line = q->column = 1;
+        return "";
+    }
     if (rest.size() != 4)
         return "a kind, a file, a line and a column are needed";
-    q->kind = rest[0];
-    if (q->kind != "definition" && q->kind != "references" && q->kind != "name")
-        return "no such query: " + q->kind;
     q->file = rest[1];
     if (!ParseNumber(rest[2].c_str(), &q->line) || !ParseNumber(rest[3].c_str(), &q->column))
         return "the line and the column count from 1";
@@ -238,9 +249,10 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
         open(uri, q.name);
         position = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}};
     }
-    const std::string method = q.kind == "definition" ? "textDocument/definition"
+    const std::string method = q.kind == "definition"   ? "textDocument/definition"
                                : q.kind == "references" ? "textDocument/references"
-                                                        : "quillmark/names";
+                               : q.kind == "name"       ? "quillmark/names"
+                                                        : "quillmark/allNames";
     if (q.kind == "references")
         position["context"] = {{"includeDeclaration", false}};
     const int id = ex.nextId;
@@ -257,8 +269,9 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
     }
     const Json *result = Member(answer, "result");
     if (q.kind == "name" && result && result->is_object()) {
-        // The name as read, then the tags' names it stands for.
-        fprintf(out, "%s\n", StringMember(*result, "name").c_str());
+        // The name as written and as read, then the tags' names it
+        // stands for.
+        fprintf(out, "%s\n%s\n", StringMember(*result, "written").c_str(), StringMember(*result, "name").c_str());
         if (const Json *tags = Member(*result, "tags"); tags && tags->is_array())
             for (const Json &name : *tags)
                 if (name.is_string())
@@ -267,6 +280,12 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
     }
     if (!result || !result->is_array())
         return 0;
+    if (q.kind == "names") {
+        for (const Json &name : *result)
+            if (name.is_string())
+                fprintf(out, "%s\n", name.get<std::string>().c_str());
+        return 0;
+    }
     // The word asked about, for the column of each place.
     Texts texts(file, q.fromStdin ? &buffer : nullptr);
     std::string word = q.name;

@@ -5,12 +5,14 @@
 // and Emacs's grep and xref read.
 //
 //   quillmark-lsp --query KIND [OPTIONS] FILE LINE COLUMN
+//   quillmark-lsp --query names [OPTIONS] FILE
 //
-// KIND is definition, references or name (the name at the position as the
-// engine reads it, a local .x as Scope.x, then the names of the tags it
-// stands for, one a line). LINE and COLUMN count from 1, COLUMN in bytes,
+// KIND is definition, references or name (the name at the position as it
+// is written, then as the engine reads it, a local .x as Scope.x, then the
+// names of the tags it stands for, one a line). LINE and COLUMN count from 1, COLUMN in bytes,
 // as Vim's line() and col() do. With --name NAME the question is about
 // NAME itself, under no scope; FILE then only says which folder answers.
+// names prints every name of the tags once, in byte order.
 #pragma once
 
 #include <cstdio>

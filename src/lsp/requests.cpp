@@ -10,6 +10,7 @@
 #include "lsp/documents.h"
 #include "lsp/lookup.h"
 #include "lsp/names.h"
+#include "lsp/renames.h"
 #include "lsp/sources.h"
 #include "lsp/uri.h"
 
@@ -117,7 +118,23 @@ Reply TagNames(const Json &params, LogFunction log)
         if (std::find(tags.begin(), tags.end(), name) == tags.end())
             tags.push_back(name);
     }
-    r.result = {{"name", at.scope.empty() ? at.name : at.scope + at.name}, {"tags", tags}};
+    r.result = {{"written", at.name}, {"name", at.scope.empty() ? at.name : at.scope + at.name}, {"tags", tags}};
+    return r;
+}
+
+Reply AllTagNames(const Json &, LogFunction log)
+{
+    BeginRequest(log);
+    std::set<std::string> names;
+    for (Folder &folder : folders) {
+        RefreshFolder(&folder, log);
+        for (const std::string &name : folder.tags.index.names)
+            names.insert(CurrentName(folder.renames, name));
+    }
+    Reply r;
+    r.result = Json::array();
+    for (const std::string &name : names)
+        r.result.push_back(name);
     return r;
 }
 

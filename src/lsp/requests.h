@@ -14,11 +14,15 @@ Reply DocumentHighlights(const Json &params, LogFunction log);
 Reply WorkspaceSymbols(const Json &params, LogFunction log);
 Reply DocumentSymbols(const Json &params, LogFunction log);
 Reply Completion(const Json &params, LogFunction log);
-// quillmark/names: {name, tags}: the name at the position as the engine
-// reads it (a local .x as Scope.x under its line's scope) and the names of
+// quillmark/names: {written, name, tags}: the name at the position as it is
+// written and as the engine reads it (a local .x as Scope.x under its
+// line's scope), and the names of
 // the tags it stands for, as the tags file holds them, for a client that
 // jumps through the tags file itself; null where there is no name.
 Reply TagNames(const Json &params, LogFunction log);
+// quillmark/allNames: every name of the folders' tags files once, in byte
+// order, as the text now names it (for a client's completion).
+Reply AllTagNames(const Json &params, LogFunction log);
 
 // At most this many results of Go to Symbol in Workspace, of completion,
 // definitions shown in a hover, and comment lines shown above its source.

@@ -178,6 +178,7 @@ Reply Request(const std::string &method, const Json &params)
         {"textDocument/prepareRename", PrepareRename},
         {"textDocument/rename", Rename},
         {"quillmark/names", TagNames},
+        {"quillmark/allNames", AllTagNames},
     };
     for (const auto &h : kHandlers)
         if (method == h.method)

@@ -4,10 +4,11 @@
 # on it, and tests/editors/emacs/quillmark-tests.el presses M-. and M-, at a
 # table of places over the example objects' tags file.
 #
-#   emacs_test.sh QUILLMARK EXAMPLES_DIR
+#   emacs_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR
 set -euo pipefail
 qm=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-examples=$2
+server=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+examples=$3
 here=$(cd "$(dirname "$0")" && pwd)
 lisp=$(cd "$here/../../editors/emacs" && pwd)
 if ! command -v emacs >/dev/null; then
@@ -37,4 +38,4 @@ editors_workspace "$qm" "$examples" "$work" tests
 
 cd "$work"
 QUILLMARK_WORK=$work QUILLMARK_CASES=$here HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \
-    -l "$here/emacs/quillmark-tests.el" -f ert-run-tests-batch-and-exit
+    --eval "(setq quillmark-server \"$server\")" -l "$here/emacs/quillmark-tests.el" -f ert-run-tests-batch-and-exit

@@ -112,13 +112,13 @@ TEST_F(Query, NamesThatTheTagsHold)
         const char *text;
         const char *names;
     } cases[] = {
-        {"rom_labels.asm", 13, ".loop", "Main.loop\nMain.loop\n"},
-        {"rom_labels.asm", 6, "Main", "Main\nMain\n"},
-        {"refs.asm", 17, ".ret", "Func_00_01.ret\nFunc_00_01.ret\n"},
-        {"refs.asm", 5, "Main.explicit", "Main.explicit\nMain.explicit\n"},
-        {"refs.asm", 8, "NoSuchLabel", "NoSuchLabel\n"},
-        {"refs.asm", 10, ".nowhere", "Refs.nowhere\n"},
-        {"refs.asm", 3, "SECTION", "SECTION\n"},
+        {"rom_labels.asm", 13, ".loop", ".loop\nMain.loop\nMain.loop\n"},
+        {"rom_labels.asm", 6, "Main", "Main\nMain\nMain\n"},
+        {"refs.asm", 17, ".ret", ".ret\nFunc_00_01.ret\nFunc_00_01.ret\n"},
+        {"refs.asm", 5, "Main.explicit", "Main.explicit\nMain.explicit\nMain.explicit\n"},
+        {"refs.asm", 8, "NoSuchLabel", "NoSuchLabel\nNoSuchLabel\n"},
+        {"refs.asm", 10, ".nowhere", ".nowhere\nRefs.nowhere\n"},
+        {"refs.asm", 3, "SECTION", "SECTION\nSECTION\n"},
     };
     for (const auto &c : cases) {
         auto r = Ask({"name", c.file, std::to_string(c.line), Column(c.file, c.line, c.text)});
@@ -133,7 +133,7 @@ TEST_F(Query, TheBufferFromStandardInput)
 {
     const std::string buffer = "SECTION \"B\", ROM0\nScopeWait:\n.loop\n    jr .loop\n    jp Main\n";
     auto r = Ask({"name", "--stdin", "rom_labels.asm", "4", "9"}, &buffer);
-    EXPECT_EQ(r.out, "ScopeWait.loop\nScopeWait.loop\n") << r.err;
+    EXPECT_EQ(r.out, ".loop\nScopeWait.loop\nScopeWait.loop\n") << r.err;
     r = Ask({"definition", "--stdin", "rom_labels.asm", "5", "9"}, &buffer);
     EXPECT_EQ(Places(r.out), "rom_labels.asm:9") << r.err;
     // A new file, in a folder that does not exist yet: answered from the
@@ -152,10 +152,18 @@ TEST_F(Query, ANameByItself)
     auto r = Ask({"references", "--name", "FarTarget", "refs.asm", "8", "1"});
     EXPECT_EQ(Places(r.out), "imports.asm:6 imports.asm:8 imports.asm:14") << r.err;
     r = Ask({"name", "--name", "Main.explicit", "refs.asm", "8", "1"});
-    EXPECT_EQ(r.out, "Main.explicit\nMain.explicit\n");
+    EXPECT_EQ(r.out, "Main.explicit\nMain.explicit\nMain.explicit\n");
     // A lone local: every Scope.wait.
     r = Ask({"references", "--name", ".wait", "refs.asm", "8", "1"});
     EXPECT_EQ(Places(r.out), "uses.asm:25 uses.asm:30") << r.err;
+}
+
+TEST_F(Query, EveryNameOfTheTags)
+{
+    auto r = Ask({"names", "refs.asm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nMain\nMain.explicit\nMain.loop\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Main\nMain\n"), std::string::npos) << "each name once";
 }
 
 TEST_F(Query, TheFolderAndTheFilesNamedByOptions)
@@ -183,6 +191,8 @@ TEST_F(Query, UsageErrors)
              {"definition", "a.asm", "1", "x"},
              {"definition", "--folder"},
              {"definition", "--bogus", "a.asm", "1", "1"},
+             {"names"},
+             {"names", "a.asm", "1", "1"},
          }) {
         auto r = Ask(args);
         EXPECT_EQ(r.status, 2) << testing::PrintToString(args);

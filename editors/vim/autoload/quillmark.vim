@@ -77,11 +77,11 @@ endfunction
 " with cmd (tag, tselect, tjump or stag), through Vim's own tag commands,
 " so the tag stack and CTRL-T work as usual.
 function! quillmark#Jump(cmd) abort
-  " The name as the engine reads it, then the tags' names it stands for:
-  " more than one, or others than itself (a local label that its scope
-  " lacks), are listed.
+  " The name as written, as the engine reads it, then the tags' names it
+  " stands for: more than one, or others than itself (a local label that
+  " its scope lacks), are listed.
   let lines = s:Query('name', '')[0]
-  let [name, tags] = [get(lines, 0, ''), lines[1:]]
+  let [name, tags] = [get(lines, 1, ''), lines[2:]]
   try
     if index(tags, name) >= 0
       " Only a backslash and a bar would change what the argument means.
@@ -115,7 +115,7 @@ function! quillmark#Uses(name) abort
     endif
     return
   endif
-  let shown = len(names) == 2 ? names[1] : names[0]
+  let shown = len(names) == 3 ? names[2] : get(names, 1, a:name)
   let [lines, said] = s:Query('references', a:name)
   let items = getqflist({'lines': lines, 'efm': '%f:%l:%c:%m'}).items
   call setqflist([], ' ', {'title': 'Uses of ' . shown, 'items': items})

@@ -96,13 +96,13 @@ These are the shared cases that reach no place."
     (how-many regexp (point-min) (point-max))))
 
 (ert-deftest quillmark-test-local-missing-from-its-scope ()
-  "A local name that its scope lacks lists every other Scope.name."
+  "A local name that its scope lacks lists every other Scope.name:
+the 3,000 .ret of big.asm, each with its line."
   (test-support-visit "tests/refs.asm" 15 ".ret")
   (let ((text (quillmark-test-xref-list "M-.")))
-    (dolist (name '("Func_00_00.ret" "Func_19_37.ret" "Func_39_74.ret"))
-      (should (string-match-p (regexp-quote name) text)))
-    (should-not (string-match-p "Main\\.loop\\|Refs\\.ret" text))
-    (should (= (quillmark-test-count "\\.ret" text) 3000))))
+    (should (string-match-p "/big\\.asm$" text))
+    (should-not (string-match-p "rom_labels\\|tests/refs" text))
+    (should (= (quillmark-test-count "^ *[0-9]+: *\\.ret" text) 3000))))
 
 (ert-deftest quillmark-test-completion ()
   "C-u M-. prompts, completing over the tags' names."
@@ -169,6 +169,36 @@ These are the shared cases that reach no place."
           (should-not (xref-backend-definitions 'quillmark "Start"))
           (should-not (xref-backend-definitions 'quillmark "Back")))
       (with-temp-file tags (insert old)))))
+
+;;; Without the engine, and buffers without a file
+
+(ert-deftest quillmark-test-no-engine ()
+  "Without the engine the backend finds nothing and says so once,
+naming the setting."
+  (test-support-visit "rom_labels.asm" 6 "Main")
+  (let ((quillmark-server "no-such-quillmark-lsp")
+        (quillmark--missing-said nil)
+        (messages (with-current-buffer (messages-buffer) (point-max))))
+    (should-not (xref-backend-definitions 'quillmark "Main"))
+    (should-not (xref-backend-definitions 'quillmark "Main"))
+    (with-current-buffer (messages-buffer)
+      (should (= (quillmark-test-count "quillmark-server"
+                                       (buffer-substring-no-properties messages (point-max)))
+                 1)))))
+
+(ert-deftest quillmark-test-unsaved-buffer ()
+  "A buffer with no file yet, in a folder that does not exist, is
+answered from its text, under the tags of the folder above."
+  (with-temp-buffer
+    (setq default-directory (expand-file-name "gone/away/" test-support-work))
+    (asm-mode)
+    (insert "Wait:\n.loop\n    jr .loop\n    jp Main\n")
+    (should (eq (xref-find-backend) 'quillmark))
+    (goto-char (point-min))
+    (search-forward "jp ")
+    (should (equal (mapcar #'test-support-xref-where
+                           (xref-backend-definitions 'quillmark (xref-backend-identifier-at-point 'quillmark)))
+                   '("rom_labels.asm:9")))))
 
 ;;; Where names are used
 
