@@ -48,7 +48,8 @@ if command -v emacs >/dev/null; then
         > "$home/.emacs.d/init.el"
     printf 'Main:\n    jr .loop\n.loop\n    ret\n' > "$home/project/main.asm"
     printf 'Main\tmain.asm\t1;"\tf\nMain.loop\tmain.asm\t3;"\tl\n' > "$home/project/tags"
-    reached=$(HOME=$home emacs -Q --batch -l "$home/.emacs.d/init.el" \
+    # The engine from the prefix's bin, on PATH as ~/.local/bin would be.
+    reached=$(HOME=$home PATH="$prefix/bin:$PATH" emacs -Q --batch -l "$home/.emacs.d/init.el" \
         --eval '(progn (find-file "~/project/main.asm") (forward-line 1) (search-forward ".loop")
                   (goto-char (match-beginning 0)) (execute-kbd-macro (kbd "M-.")) (princ (line-number-at-pos)))' 2>/dev/null)
     [ "$reached" = 3 ] || { echo "FAIL: M-. with the README's init.el reached line '$reached', not 3"; exit 1; }
