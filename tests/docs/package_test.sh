@@ -33,6 +33,11 @@ if [ -f "${vsix[0]}" ]; then
     mkdir "$work/vsix" && (cd "$work/vsix" && cmake -E tar xf "$packed")
     cmp "$work/vsix/extension/extension.js" "$(dirname "$0")/../../editors/vscode/extension.js" ||
         { echo "FAIL: the .vsix does not hold editors/vscode/extension.js"; exit 1; }
+    # The engine it starts when none is on the PATH, and its client.
+    cmp "$work/vsix/extension/server/quillmark-lsp" "$build/quillmark-lsp" ||
+        { echo "FAIL: the .vsix does not hold this build's quillmark-lsp"; exit 1; }
+    [ -f "$work/vsix/extension/node_modules/vscode-languageclient/package.json" ] ||
+        { echo "FAIL: the .vsix does not hold vscode-languageclient"; exit 1; }
     echo "The archive holds $(basename "${vsix[0]}")"
 fi
 cd "$examples"

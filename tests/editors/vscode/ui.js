@@ -1,4 +1,5 @@
-// Real keys in VS Code for the Web's workbench, with the extension loaded:
+// Real keys in VS Code's workbench (code-server, in chromium), with the
+// extension loaded and quillmark-lsp behind it:
 // Ctrl+T finds a name before any source is open, F12 on a .local reference
 // moves the cursor to its label (the status bar's "Ln"), Go Back
 // (Ctrl+Alt+-) returns, Shift+F12 peeks a label's uses, and F2 renames a
@@ -41,7 +42,7 @@ async function main() {
             }
         }
         await page.waitForSelector('.monaco-workbench .part.statusbar', { timeout: 120000 });
-        // The explorer shows the mounted folder once the workbench is ready.
+        // The explorer shows the folder once the workbench is ready.
         await page.waitForSelector('.explorer-folders-view .monaco-list-row', { timeout: 120000 });
 
         const where = async () => {
@@ -67,13 +68,28 @@ async function main() {
             await page.keyboard.type(text);
         };
 
+        // A file opened by Quick Open (Ctrl+P), by its name.
+        const open = async (name) => {
+            await quickInput('Control+P', name);
+            const row = page.locator('.quick-input-list .monaco-list-row', { hasText: name }).first();
+            await row.waitFor({ state: 'visible', timeout: 15000 });
+            await page.keyboard.press('Enter');
+            return waitFor(`${name}:1`);
+        };
+
         let got;
         // Ctrl+T finds a name by a part of it, in any case, and goes there.
         // No source is open yet: the extension started with the workspace,
         // which holds a tags file.
-        await quickInput('Control+T', 'main.expl');
+        // The engine may still be starting: the query again, a few times.
         const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
-        const found = await row.first().waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
+        let found = false;
+        for (let tries = 0; tries < 6 && !found; tries++) {
+            if (tries)
+                await page.keyboard.press('Escape');
+            await quickInput('Control+T', 'main.expl');
+            found = await row.first().waitFor({ state: 'visible', timeout: 5000 }).then(() => true, () => false);
+        }
         check('Ctrl+T lists Main.explicit', found, 'not listed');
         if (found) {
             await page.keyboard.press('Enter');
@@ -81,13 +97,12 @@ async function main() {
             check('Ctrl+T then Enter goes to it', got === 'rom_labels.asm:14', `at ${got}`);
         }
 
-        // Open refs.asm from the explorer, and go to line 14, on ".loop".
-        await page.locator('.explorer-folders-view .monaco-list-row', { hasText: /^refs\.asm$/ }).first().click();
-        await waitFor('refs.asm:1');
+        // Open refs.asm, and go to line 14, on ".loop".
+        await open('refs.asm');
         await quickInput('Control+G', '14:13');
         await page.keyboard.press('Enter');
         got = await waitFor('refs.asm:14');
-        check('the explorer and Go to Line reach refs.asm:14', got === 'refs.asm:14', `at ${got}`);
+        check('Quick Open and Go to Line reach refs.asm:14', got === 'refs.asm:14', `at ${got}`);
 
         // F12 on .loop under Main: the label Main.loop, rom_labels.asm:11.
         await page.keyboard.press('F12');
@@ -109,8 +124,7 @@ async function main() {
 
         // Shift+F12 on a label: the peek lists its uses from the uses file,
         // and the label itself.
-        await page.locator('.explorer-folders-view .monaco-list-row', { hasText: /^uses\.asm$/ }).first().click();
-        await waitFor('uses.asm:1');
+        await open('uses.asm');
         await quickInput('Control+G', '29:1');
         await page.keyboard.press('Enter');
         got = await waitFor('uses.asm:29');

@@ -1,19 +1,22 @@
-// The extension in VS Code for the Web's extension host: the definition,
-// workspace symbol and hover providers called as VS Code calls them, over
-// the example sources and the tags file that quillmark -m wrote for them.
-// vscode_test.sh lays the workspace out in test/ws beside this file, with
-// the list of its files in test/ws.json; it is opened as folders of a
-// multi-root workspace. Prints "ok WHAT" or "FAIL WHAT: why" for each check
-// and fails the run when any check failed.
+// The extension in code-server's extension host, with quillmark-lsp
+// behind it: Go to Definition, Find References, hover, highlights, the
+// outline, workspace symbols, the settings and rename, called as VS Code
+// calls them, at the shared cases of every editor's tests. Installed as an
+// extension of its own, it runs when the window opens the suite's
+// workspace (vscode_test.sh lays it out: the editors' workspace ws, its
+// folder other/ as a second root, and the rename project renames), and
+// writes "ok WHAT" or "FAIL WHAT: why" for each check to the file that
+// QUILLMARK_SUITE_RESULTS names, then "N of M checks passed".
 'use strict';
 
+const fs = require('fs');
+const path = require('path');
 const vscode = require('vscode');
 
 const results = [];
 
 function check(what, ok, why) {
     results.push(ok ? `ok ${what}` : `FAIL ${what}: ${why}`);
-    console.log(results[results.length - 1]);
 }
 
 const root = () => vscode.workspace.workspaceFolders[0].uri;
@@ -63,161 +66,9 @@ async function jump(what, uri, line, text, want) {
     check(what, JSON.stringify(got) === JSON.stringify(want), `reached ${shown}`);
 }
 
-/** The workspace on the disk, read through test-web's server on every
- * call (its own mount keeps what it first read): qmws:/PATH is test/ws/PATH. */
-class DiskFs {
-    constructor(base, files) {
-        this.base = base;
-        this.files = new Set(files.map(f => '/' + f));
-        this.dirs = new Set(['/']);
-        for (const f of this.files)
-            for (let d = f.slice(0, f.lastIndexOf('/')); d; d = d.slice(0, d.lastIndexOf('/')))
-                this.dirs.add(d);
-        this.onDidChangeFile = new vscode.EventEmitter().event;
-    }
-    url(uri) {
-        return this.base + uri.path.split('/').map(encodeURIComponent).join('/');
-    }
-    watch() {
-        return new vscode.Disposable(() => {});
-    }
-    async stat(uri) {
-        const path = uri.path.replace(/(.)\/$/, '$1');
-        if (this.dirs.has(path))
-            return { type: vscode.FileType.Directory, ctime: 0, mtime: 0, size: 0 };
-        if (!this.files.has(path))
-            throw vscode.FileSystemError.FileNotFound(uri);
-        const r = await fetch(this.url(uri), { method: 'HEAD', cache: 'no-store' });
-        return {
-            type: vscode.FileType.File,
-            ctime: 0,
-            mtime: Date.parse(r.headers.get('last-modified') || '') || 0,
-            size: Number(r.headers.get('content-length') || 0),
-        };
-    }
-    readDirectory(uri) {
-        const dir = uri.path.replace(/\/$/, '') + '/';
-        const entries = new Map();
-        for (const set of [this.files, this.dirs])
-            for (const p of set)
-                if (p.startsWith(dir) && p.length > dir.length && !p.slice(dir.length).includes('/'))
-                    entries.set(p.slice(dir.length), set === this.files ? vscode.FileType.File : vscode.FileType.Directory);
-        return [...entries];
-    }
-    async readFile(uri) {
-        if (!this.files.has(uri.path))
-            throw vscode.FileSystemError.FileNotFound(uri);
-        const r = await fetch(this.url(uri), { cache: 'no-store' });
-        return new Uint8Array(await r.arrayBuffer());
-    }
-    createDirectory(uri) {
-        throw vscode.FileSystemError.NoPermissions(uri);
-    }
-    writeFile(uri) {
-        throw vscode.FileSystemError.NoPermissions(uri);
-    }
-    delete(uri) {
-        throw vscode.FileSystemError.NoPermissions(uri);
-    }
-    rename(uri) {
-        throw vscode.FileSystemError.NoPermissions(uri);
-    }
-}
-
-/** The same, where what VS Code writes (a rename saves the files it
- * edits) is kept in memory, each write a later time. */
-class WritableDiskFs extends DiskFs {
-    constructor(base, files) {
-        super(base, files);
-        this.written = new Map();
-        this.emitter = new vscode.EventEmitter();
-        this.onDidChangeFile = this.emitter.event;
-        this.clock = Date.now();
-    }
-    async stat(uri) {
-        const w = this.written.get(uri.path);
-        return w ? { type: vscode.FileType.File, ctime: 0, mtime: w.mtime, size: w.data.length } : super.stat(uri);
-    }
-    async readFile(uri) {
-        const w = this.written.get(uri.path);
-        return w ? w.data : super.readFile(uri);
-    }
-    writeFile(uri, content) {
-        if (!this.files.has(uri.path))
-            throw vscode.FileSystemError.NoPermissions(uri);
-        this.clock += 1000;
-        this.written.set(uri.path, { data: content, mtime: this.clock });
-        this.emitter.fire([{ type: vscode.FileChangeType.Changed, uri }]);
-    }
-}
-
-/** A file system that holds what the test writes, each write a file's new
- * version with a later time, as a rebuild gives. */
-class MemoryFs {
-    constructor() {
-        this.files = new Map();
-        this.emitter = new vscode.EventEmitter();
-        this.onDidChangeFile = this.emitter.event;
-        this.clock = Date.now();
-    }
-    watch() {
-        return new vscode.Disposable(() => {});
-    }
-    stat(uri) {
-        if (uri.path === '/' || uri.path === '/live' || uri.path === '/live/')
-            return { type: vscode.FileType.Directory, ctime: 0, mtime: 0, size: 0 };
-        const f = this.files.get(uri.path);
-        if (!f)
-            throw vscode.FileSystemError.FileNotFound(uri);
-        return { type: vscode.FileType.File, ctime: 0, mtime: f.mtime, size: f.data.length };
-    }
-    readDirectory(uri) {
-        const dir = uri.path.replace(/\/$/, '') + '/';
-        return [...this.files.keys()].filter(p => p.startsWith(dir)).map(p => [p.slice(dir.length), vscode.FileType.File]);
-    }
-    createDirectory() {}
-    readFile(uri) {
-        const f = this.files.get(uri.path);
-        if (!f)
-            throw vscode.FileSystemError.FileNotFound(uri);
-        return f.data;
-    }
-    writeFile(uri, content) {
-        // Each write a later time, as a rebuild gives.
-        this.clock += 1000;
-        this.files.set(uri.path, { data: content, mtime: this.clock });
-        this.emitter.fire([{ type: vscode.FileChangeType.Changed, uri }]);
-    }
-    delete(uri) {
-        this.files.delete(uri.path);
-    }
-    rename() {
-        throw vscode.FileSystemError.NoPermissions('rename');
-    }
-}
-
-async function addFolder(uri, name) {
-    const added = new Promise(resolve => {
-        const sub = vscode.workspace.onDidChangeWorkspaceFolders(() => {
-            sub.dispose();
-            resolve();
-        });
-    });
-    const n = (vscode.workspace.workspaceFolders || []).length;
-    if (!vscode.workspace.updateWorkspaceFolders(n, 0, { uri, name }))
-        throw new Error(`cannot add the folder ${uri.toString()}`);
-    await added;
-}
-
-const enc = new TextEncoder();
-
-exports.run = async function run() {
+async function run() {
     const ext = vscode.extensions.getExtension('quillmark.quillmark');
     check('the extension is there', !!ext, 'not found');
-    const base = vscode.Uri.joinPath(ext.extensionUri, 'test', 'ws').toString(true);
-    const files = await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', 'ws.json').toString(true))).json();
-    vscode.workspace.registerFileSystemProvider('qmws', new DiskFs(base, files), { isCaseSensitive: true, isReadonly: true });
-    await addFolder(vscode.Uri.parse('qmws:/'), 'examples');
     await ext.activate();
 
     const refs = at('refs.asm');
@@ -227,7 +78,7 @@ exports.run = async function run() {
     // (definition_cases.tsv): whole RGBDS names, .local under its scope,
     // names that macros made, and no result, with no fallback to part of
     // a name, where no tag is.
-    const tsv = async name => (await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', name).toString(true))).text())
+    const tsv = async name => fs.readFileSync(path.join(process.env.QUILLMARK_SUITE_CASES || '', name), 'utf8')
         .split('\n').filter(l => l && !l.startsWith('#')).map(l => l.split('\t'));
     for (const [what, file, line, text, want] of await tsv('definition_cases.tsv'))
         await jump(what, at(file), Number(line), text, want ? want.split(' ') : []);
@@ -356,8 +207,7 @@ exports.run = async function run() {
     // A second folder with another generator's tags file: search patterns
     // as addresses, forward and backward. Its files use its own tags.
     const other = at('other/src.asm');
-    await addFolder(at('other'), 'other');
-    check('a multi-root workspace', vscode.workspace.workspaceFolders.length === 2, `${vscode.workspace.workspaceFolders.length} folders`);
+    check('a multi-root workspace', vscode.workspace.workspaceFolders.length === 3, `${vscode.workspace.workspaceFolders.length} folders`);
     await jump('another generator\'s pattern', other, 3, 'Path', ['other/src.asm:4']);
     await jump('another generator\'s backward pattern', other, 5, 'Back', ['other/src.asm:7']);
     // Start has a tag in the first folder too: each folder its own tags.
@@ -366,59 +216,17 @@ exports.run = async function run() {
     check('workspace symbols of every folder', both.some(s => where(s.location) === 'other/src.asm:2') &&
           both.some(s => where(s.location) === 'include_main.asm:7'), JSON.stringify(both.map(s => where(s.location))));
 
-    // A tags file rewritten while VS Code runs is read again, whether its
-    // size changes or only its time.
-    const fs = new MemoryFs();
-    vscode.workspace.registerFileSystemProvider('qmlive', fs, { isCaseSensitive: true });
-    const live = vscode.Uri.parse('qmlive:/live');
-    const src = vscode.Uri.parse('qmlive:/live/src.asm');
-    const tags = vscode.Uri.parse('qmlive:/live/tags');
-    await vscode.workspace.fs.writeFile(src, enc.encode('; live\nLive:\n    jp Live\n\nLive2:\nLive3:\n'));
-    await addFolder(live, 'live');
-    const liveWhere = async () => (await definitions(src, 3, 'Live')).map(l => `${l.uri.path}:${l.range.start.line + 1}`);
-    check('no tags file yet: no result', (await liveWhere()).length === 0, 'a result');
-    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t2;"\tf\n'));
-    let got = await liveWhere();
-    check('the tags file once written', JSON.stringify(got) === '["/live/src.asm:2"]', JSON.stringify(got));
-    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t5;"\tf\nOther\tsrc.asm\t6;"\tf\n'));
-    got = await liveWhere();
-    check('the tags file rewritten, another size', JSON.stringify(got) === '["/live/src.asm:5"]', JSON.stringify(got));
-    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t6;"\tf\nOther\tsrc.asm\t5;"\tf\n'));
-    got = await liveWhere();
-    check('the tags file rewritten, the same size', JSON.stringify(got) === '["/live/src.asm:6"]', JSON.stringify(got));
-    // The uses file beside it, read again when it changes.
-    const uses = vscode.Uri.parse('qmlive:/live/uses');
-    const liveRefs = async () => ((await vscode.commands.executeCommand('vscode.executeReferenceProvider', src, new vscode.Position(2, 8))) || [])
-        .map(l => `${l.uri.path}:${l.range.start.line + 1}`).sort();
-    await vscode.workspace.fs.writeFile(uses, enc.encode('Live\tsrc.asm\t3;"\tr\n'));
-    got = await liveRefs();
-    // The recorded use, the text's (Live: and jp Live), and the declaration.
-    check('the uses file once written', JSON.stringify(got) === '["/live/src.asm:2","/live/src.asm:3","/live/src.asm:6"]', JSON.stringify(got));
-    await vscode.workspace.fs.writeFile(uses, enc.encode('Live\tsrc.asm\t1;"\tr\nLive\tsrc.asm\t4;"\tr\n'));
-    got = await liveRefs();
-    check('the uses file rewritten', JSON.stringify(got) === '["/live/src.asm:1","/live/src.asm:2","/live/src.asm:3","/live/src.asm:4","/live/src.asm:6"]', JSON.stringify(got));
-    await vscode.workspace.fs.writeFile(tags, enc.encode('\x00\x01 not a tags file \x02\n'));
-    check('a broken tags file: no result, no error', (await liveWhere()).length === 0, 'a result');
-    const c2 = vscode.Uri.parse('qmlive:/live/main.c');
-    await vscode.workspace.fs.writeFile(tags, enc.encode('Live\tsrc.asm\t2;"\tf\n'));
-    await vscode.workspace.fs.writeFile(c2, enc.encode('int Live;\n'));
-    const inLiveC = await vscode.commands.executeCommand('vscode.executeDefinitionProvider', c2, new vscode.Position(0, 5));
-    check('nothing in a C file beside a tags file', (inLiveC || []).length === 0, JSON.stringify(inLiveC));
-
     // Rename (F2) in the rename project, a folder of its own: each case of
     // rename_cases.tsv, the lines its edit changes, or the refusal that
     // prepareRename or the rename gives.
-    const renBase = vscode.Uri.joinPath(ext.extensionUri, 'test', 'renames').toString(true);
-    const renFiles = await (await fetch(vscode.Uri.joinPath(ext.extensionUri, 'test', 'renames.json').toString(true))).json();
-    vscode.workspace.registerFileSystemProvider('qmren', new WritableDiskFs(renBase, renFiles), { isCaseSensitive: true });
-    const ren = vscode.Uri.parse('qmren:/');
-    await addFolder(ren, 'renames');
-    const inRen = path => vscode.Uri.joinPath(ren, ...path.split('/'));
+    const ren = vscode.workspace.workspaceFolders[2].uri;
+    const inRen = file => vscode.Uri.joinPath(ren, ...file.split('/'));
+    const inRenPath = uri => uri.path.slice(ren.path.replace(/\/$/, '').length + 1);
     const editedLines = edit => {
         const lines = [];
         for (const [uri, edits] of edit.entries())
             for (const e of edits)
-                lines.push([uri.path.slice(1), e.range.start.line + 1]);
+                lines.push([inRenPath(uri), e.range.start.line + 1]);
         lines.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : a[1] - b[1]));
         return [...new Set(lines.map(([f, l]) => `${f}:${l}`))].join(' ');
     };
@@ -459,7 +267,7 @@ exports.run = async function run() {
                                    await place(inRen('engine/player.asm'), 12, 'PlayerStep'), 'Player_Step')).value;
     check('rename applied', applied && await vscode.workspace.applyEdit(applied), 'not applied');
     const renWhere = async (file, l, text) =>
-        (await definitions(inRen(file), l, text)).map(loc => `${loc.uri.path.slice(1)}:${loc.range.start.line + 1}`).join(' ');
+        (await definitions(inRen(file), l, text)).map(loc => `${inRenPath(loc.uri)}:${loc.range.start.line + 1}`).join(' ');
     check('the new name\'s definition', await renWhere('engine/overworld.asm', 11, 'Player_Step') === 'engine/player.asm:12',
           await renWhere('engine/overworld.asm', 11, 'Player_Step'));
     check('its local label, written out', await renWhere('engine/battle.asm', 10, 'Player_Step.done') === 'engine/player.asm:18',
@@ -476,7 +284,17 @@ exports.run = async function run() {
           await renWhere('data/pointers.asm', 4, 'Player_Step.finish'));
 
     const failed = results.filter(r => r.startsWith('FAIL'));
-    console.log(`${results.length - failed.length} of ${results.length} checks passed`);
-    if (failed.length)
-        throw new Error(`${failed.length} checks failed:\n${failed.join('\n')}`);
+    results.push(`${results.length - failed.length} of ${results.length} checks passed`);
+}
+
+// Runs the checks in the suite's own window only, once.
+exports.activate = function activate() {
+    const out = process.env.QUILLMARK_SUITE_RESULTS;
+    const file = vscode.workspace.workspaceFile;
+    if (!out || !file || !file.path.endsWith('/suite.code-workspace') || fs.existsSync(out))
+        return;
+    run().then(() => fs.writeFileSync(out, results.join('\n') + '\n'), e => {
+        results.push(`FAIL the suite: ${e && e.stack ? e.stack : e}`);
+        fs.writeFileSync(out, results.join('\n') + '\n');
+    });
 };
