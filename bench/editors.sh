@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Find References in Vim (:QuillmarkUses) and Emacs (M-?'s backend) on a
-# project of a large disassembly's size: the tags and uses files of
-# lspbench (75,000 and 100,000 lines) and its 3,000 sources of 8.4 MB.
+# Find References in Vim (:QuillmarkUses) and Emacs (M-?'s backend), and
+# Vim's Ctrl-] on a .local, on a project of a large disassembly's size: the
+# tags and uses files of lspbench (75,000 and 100,000 lines) and its 3,000
+# sources of 8.4 MB. Both ask quillmark-lsp, one question at a time.
 #
 #   bench/editors.sh
 #
@@ -13,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --tool
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_TESTS=OFF -DQUILLMARK_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" --target lspbench >/dev/null
+cmake --build build-bench -j "$(nproc)" --target lspbench quillmark-lsp >/dev/null
+server=$PWD/build-bench/quillmark-lsp
 dir=$PWD/build-bench/data/editors
 [ -f "$dir/src/file_2999.asm" ] || build-bench/bench/lspbench --write "$dir"
 # src/file_005.asm: Func_00751: at line 1, its .loop at 2, and a call of
@@ -24,6 +26,7 @@ if command -v emacs >/dev/null; then
     emacs -Q --batch -L editors/emacs --eval "
 (progn
   (require 'quillmark)
+  (setq quillmark-server \"$server\")
   (find-file \"$file\")
   (asm-mode)
   (dolist (run '((\"Func_00752\" 3) (\"Func_00752\" 3) (\".loop\" 2) (\".loop\" 2)))
@@ -40,8 +43,19 @@ if command -v vim >/dev/null; then
     script=$(mktemp)
     cat > "$script" <<VIM
 runtime plugin/quillmark.vim
+let g:quillmark_server = '$server'
 set tags=$dir/tags
 edit $file
+call quillmark#Attach()
+for s:run in ['first', 'second']
+  call cursor(7, 1)
+  call search('\\V.loop', 'c', 7)
+  let s:t = reltime()
+  execute "normal \\<C-]>"
+  let s:ms = 1000 * reltimefloat(reltime(s:t))
+  call writefile([printf('vim: Ctrl-] on .loop (%s): %.1f ms, at %s:%d', s:run, s:ms, expand('%:t'), line('.'))], '$out', 'a')
+  execute "normal \\<C-T>"
+endfor
 for [s:line, s:name] in [[3, 'Func_00752'], [2, '.loop']]
   for s:run in ['first', 'second']
     call cursor(s:line, 1)
