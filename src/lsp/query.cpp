@@ -110,17 +110,6 @@ std::string FolderFor(const std::string &file, const std::string &tagsFile)
     return FolderOf(file);
 }
 
-// A path as grep prints it: below the current folder relative to it, else
-// whole.
-std::string Shown(const std::string &path)
-{
-    const std::string here = NormalPath(RealPath("."));
-    if (!here.empty() && path.size() > here.size() + 1 && path.compare(0, here.size(), here) == 0 &&
-        path[here.size()] == '/')
-        return path.substr(here.size() + 1);
-    return path;
-}
-
 // The session's answers, by request id, and what it logged as an error or
 // a warning.
 struct Exchange {
@@ -149,57 +138,6 @@ struct Exchange {
         }
     }
 };
-
-// The texts of the files that the answer names, read once.
-class Texts {
-public:
-    Texts(const std::string &file, const std::string *buffer) : file_(file), buffer_(buffer) {}
-    std::string_view Line(const std::string &path, size_t line)
-    {
-        auto [at, added] = texts_.try_emplace(path);
-        if (added) {
-            if (buffer_ && path == file_) {
-                at->second.text = *buffer_;
-            } else if (FILE *f = OpenForReading(path.c_str())) {
-                ReadAll(f, &at->second.text);
-                fclose(f);
-            }
-            at->second.starts = LineStarts(at->second.text);
-        }
-        return TextLine(at->second.text, at->second.starts, line);
-    }
-
-private:
-    struct Text {
-        std::string text;
-        std::vector<size_t> starts;
-    };
-    std::string file_;
-    const std::string *buffer_;
-    std::map<std::string, Text> texts_;
-};
-
-// The byte column (from 0) of the first name in line that the word asked
-// about stands for: itself, or a local .x written as .x or Scope.x; 0 for
-// none, the line's start.
-size_t ColumnOf(std::string_view line, const std::string &word)
-{
-    const size_t dot = word.rfind('.');
-    const std::string local = dot == std::string::npos ? "" : word.substr(dot);
-    for (size_t i = 0; i < line.size();) {
-        size_t start, end;
-        if (!IsNameChar(line[i]) || !NameAt(line, i, &start, &end) || start != i) {
-            ++i;
-            continue;
-        }
-        std::string_view name = line.substr(start, end - start);
-        if (name == word || (!local.empty() && name.size() >= local.size() &&
-                             name.compare(name.size() - local.size(), local.size(), local) == 0))
-            return start;
-        i = end;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -233,30 +171,18 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
              {"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}},
             true);
     ex.Send("initialized", Json::object(), false);
-    auto open = [&ex](const std::string &uri, const std::string &text) {
-        ex.Send("textDocument/didOpen",
-                {{"textDocument", {{"uri", uri}, {"languageId", "rgbds"}, {"version", 1}, {"text", text}}}}, false);
-    };
-    std::string uri = UriFromPath(file);
+    const std::string uri = UriFromPath(file);
     if (q.fromStdin)
-        open(uri, buffer);
-    Json position = {{"textDocument", {{"uri", uri}}},
-                     {"position", {{"line", q.line - 1}, {"character", q.column - 1}}}};
-    // A name asked about by itself: the only text of a document that is no
-    // file, so that no search finds it there, and no line gives it a scope.
-    if (!q.name.empty()) {
-        uri = "untitled:quillmark-query";
-        open(uri, q.name);
-        position = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}};
-    }
-    const std::string method = q.kind == "definition"   ? "textDocument/definition"
-                               : q.kind == "references" ? "textDocument/references"
-                               : q.kind == "name"       ? "quillmark/names"
-                                                        : "quillmark/allNames";
-    if (q.kind == "references")
-        position["context"] = {{"includeDeclaration", false}};
+        ex.Send("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "rgbds"}, {"version", 1}, {"text", buffer}}}}, false);
+    Json params = {{"kind", q.kind},
+                   {"textDocument", {{"uri", uri}}},
+                   {"position", {{"line", q.line - 1}, {"character", q.column - 1}}},
+                   {"relativeTo", RealPath(".")}};
+    if (!q.name.empty())
+        params["name"] = q.name;
     const int id = ex.nextId;
-    ex.Send(method, position, true);
+    ex.Send("quillmark/query", params, true);
     ex.Send("shutdown", nullptr, true);
     ex.Send("exit", nullptr, false);
 
@@ -267,45 +193,9 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
         fprintf(err, "quillmark-lsp: %s\n", StringMember(*error, "message").c_str());
         return 2;
     }
-    const Json *result = Member(answer, "result");
-    if (q.kind == "name" && result && result->is_object()) {
-        // The name as written and as read, then the tags' names it
-        // stands for.
-        fprintf(out, "%s\n%s\n", StringMember(*result, "written").c_str(), StringMember(*result, "name").c_str());
-        if (const Json *tags = Member(*result, "tags"); tags && tags->is_array())
-            for (const Json &name : *tags)
-                if (name.is_string())
-                    fprintf(out, "%s\n", name.get<std::string>().c_str());
-        return 0;
-    }
-    if (!result || !result->is_array())
-        return 0;
-    if (q.kind == "names") {
-        for (const Json &name : *result)
-            if (name.is_string())
-                fprintf(out, "%s\n", name.get<std::string>().c_str());
-        return 0;
-    }
-    // The word asked about, for the column of each place.
-    Texts texts(file, q.fromStdin ? &buffer : nullptr);
-    std::string word = q.name;
-    if (word.empty()) {
-        std::string_view line = texts.Line(file, static_cast<size_t>(q.line - 1));
-        size_t start, end;
-        if (NameAt(line, static_cast<size_t>(q.column - 1), &start, &end))
-            word = std::string(line.substr(start, end - start));
-    }
-    for (const Json &location : *result) {
-        const std::string path = PathFromUri(StringMember(location, "uri"));
-        const Json *range = Member(location, "range");
-        const Json *start = range ? Member(*range, "start") : nullptr;
-        const Json *line = start ? Member(*start, "line") : nullptr;
-        if (path.empty() || !line || !line->is_number_unsigned())
-            continue;
-        const auto l = line->get<size_t>();
-        std::string_view text = texts.Line(path, l);
-        fprintf(out, "%s:%zu:%zu:%.*s\n", Shown(path).c_str(), l + 1, ColumnOf(text, word) + 1,
-                static_cast<int>(text.size()), text.data());
-    }
+    if (const Json *lines = Member(answer, "result"); lines && lines->is_array())
+        for (const Json &line : *lines)
+            if (line.is_string())
+                fprintf(out, "%s\n", line.get<std::string>().c_str());
     return 0;
 }

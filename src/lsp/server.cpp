@@ -9,6 +9,7 @@
 #include "lsp/folders.h"
 #include "lsp/framing.h"
 #include "lsp/protocol.h"
+#include "lsp/querylines.h"
 #include "lsp/rename.h"
 #include "lsp/requests.h"
 #include "lsp/uri.h"
@@ -179,6 +180,7 @@ Reply Request(const std::string &method, const Json &params)
         {"textDocument/rename", Rename},
         {"quillmark/names", TagNames},
         {"quillmark/allNames", AllTagNames},
+        {"quillmark/query", QueryLines},
     };
     for (const auto &h : kHandlers)
         if (method == h.method)

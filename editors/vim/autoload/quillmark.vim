@@ -36,30 +36,124 @@ function! s:Server() abort
   return ''
 endfunction
 
+" The file: URI of an absolute path, every byte but the plain ones escaped.
+function! s:Uri(path) abort
+  let path = substitute(a:path, '\\', '/', 'g')
+  let escaped = substitute(path, '[^A-Za-z0-9/._~-]',
+        \ {m -> join(map(range(len(m[0])), {i, _ -> printf('%%%02X', char2nr(m[0][i]))}), '')}, 'g')
+  return 'file://' . (escaped =~# '^/' ? '' : '/') . escaped
+endfunction
+
+" The sessions kept with the engine, one for each folder and files read:
+" where Vim speaks the protocol over a channel (Vim 9), a question costs
+" no start of the engine and no new reading of what it read before.
+let s:sessions = {}
+
+function! s:Said(session, channel, message) abort
+  if get(a:message, 'method', '') ==# 'window/logMessage' && get(a:message.params, 'type', 9) <= 2
+    call add(a:session.said, a:message.params.message)
+  endif
+endfunction
+
+" The session for folder with tags (and uses) files, started when needed;
+" {} where Vim cannot keep one.
+function! s:Session(server, folder, tags, uses) abort
+  if !has('job') || !exists('*ch_evalexpr') || has('nvim')
+    return {}
+  endif
+  let key = join([a:server, a:folder, a:tags, a:uses], "\n")
+  let session = get(s:sessions, key, {})
+  if !empty(session) && job_status(session.job) ==# 'run'
+    return session
+  endif
+  let session = {'said': [], 'versions': {}}
+  try
+    let session.job = job_start([a:server], {'in_mode': 'lsp', 'out_mode': 'lsp', 'err_io': 'null',
+          \ 'callback': function('s:Said', [session])})
+  catch
+    " A Vim whose channels do not speak the protocol.
+    return {}
+  endtry
+  if job_status(session.job) !=# 'run'
+    return {}
+  endif
+  let session.channel = job_getchannel(session.job)
+  let settings = {'tagsFile': a:tags}
+  if a:uses !=# ''
+    let settings.usesFile = a:uses
+  endif
+  let answer = ch_evalexpr(session.channel, {'method': 'initialize', 'params': {
+        \ 'processId': getpid(), 'rootUri': s:Uri(a:folder),
+        \ 'workspaceFolders': [{'uri': s:Uri(a:folder), 'name': fnamemodify(a:folder, ':t')}],
+        \ 'initializationOptions': {'quillmark': settings},
+        \ 'capabilities': {'general': {'positionEncodings': ['utf-8']}}}}, {'timeout': 10000})
+  if type(answer) != v:t_dict || !has_key(answer, 'result')
+    call job_stop(session.job)
+    return {}
+  endif
+  call ch_sendexpr(session.channel, {'method': 'initialized', 'params': {}})
+  let s:sessions[key] = session
+  return session
+endfunction
+
+" The question of s:Query put to a session: the buffer's text sent as its
+" open document first.
+function! s:Ask(session, params, uri) abort
+  let docversion = get(a:session.versions, a:uri, 0) + 1
+  let text = join(getline(1, '$'), "\n") . "\n"
+  if docversion == 1
+    call ch_sendexpr(a:session.channel, {'method': 'textDocument/didOpen', 'params': {'textDocument':
+          \ {'uri': a:uri, 'languageId': 'rgbds', 'version': docversion, 'text': text}}})
+  else
+    call ch_sendexpr(a:session.channel, {'method': 'textDocument/didChange', 'params': {
+          \ 'textDocument': {'uri': a:uri, 'version': docversion}, 'contentChanges': [{'text': text}]}})
+  endif
+  let a:session.versions[a:uri] = docversion
+  let answer = ch_evalexpr(a:session.channel, {'method': 'quillmark/query', 'params': a:params}, {'timeout': 30000})
+  let lines = type(answer) == v:t_dict && type(get(answer, 'result', 0)) == v:t_list ? answer.result : []
+  " The engine says once what it cannot read: what it said so far.
+  return [lines, join(uniq(sort(copy(a:session.said))), ' ')]
+endfunction
+
 " Asks the engine (kind: definition, references or name) about the name at
 " the cursor, or with name about that name, over the current buffer's
-" text: [its answer's lines, what it said on its error output]; [[], '']
-" without an engine.
+" text: [its answer's lines, what it said of what it could not read]; [[],
+" ''] without an engine. A session answers where Vim keeps one, else one
+" run of quillmark-lsp --query.
 function! s:Query(kind, name) abort
   let server = s:Server()
   if server ==# ''
     return [[], '']
   endif
-  let cmd = [server, '--query', a:kind, '--stdin']
   " The folder and tags file that Vim's own tag keys read.
   let tags = tagfiles()
+  let uses = get(g:, 'quillmark_uses_file', '')
+  let uses = uses ==# '' ? '' : fnamemodify(uses, ':p')
+  let file = expand('%:p')
+  let file = file ==# '' ? getcwd() . '/untitled.asm' : file
+  if !empty(tags)
+    let folder = fnamemodify(tags[0], ':p:h')
+    let session = s:Session(server, folder, fnamemodify(tags[0], ':t'), uses)
+    if !empty(session)
+      let params = {'kind': a:kind, 'textDocument': {'uri': s:Uri(file)},
+            \ 'position': {'line': line('.') - 1, 'character': col('.') - 1}, 'relativeTo': getcwd()}
+      if a:name !=# ''
+        let params.name = a:name
+      endif
+      return s:Ask(session, params, s:Uri(file))
+    endif
+  endif
+  let cmd = [server, '--query', a:kind, '--stdin']
   if !empty(tags)
     let cmd += ['--folder', fnamemodify(tags[0], ':p:h'), '--tags-file', fnamemodify(tags[0], ':t')]
   endif
-  let uses = get(g:, 'quillmark_uses_file', '')
   if uses !=# ''
-    let cmd += ['--uses-file', fnamemodify(uses, ':p')]
+    let cmd += ['--uses-file', uses]
   endif
   if a:name !=# ''
     let cmd += ['--name', a:name]
   endif
-  let file = expand('%:p')
-  let cmd += [file ==# '' ? getcwd() . '/untitled.asm' : file, line('.'), col('.')]
+  let cmd += [file, line('.'), col('.')]
   let err = tempname()
   let lines = systemlist(join(map(cmd, {_, a -> shellescape(a)})) . ' 2>' . shellescape(err), getline(1, '$'))
   let said = filereadable(err) ? join(readfile(err), ' ') : ''

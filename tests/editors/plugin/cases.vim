@@ -100,6 +100,23 @@ call s:Place('refs.asm', 8, 'NoSuchLabel')
 let s:msg = s:Press("\<C-]>")
 call s:Check('name with no tag', s:msg =~? 'E426: Tag not found: NoSuchLabel' && s:Where() ==# 'refs.asm:8', s:msg)
 
+" The buffer as it is, not as saved: a label typed above .loop opens its
+" scope, then undone, the saved one again ('hidden', so that the jump may
+" leave the changed buffer).
+set hidden
+call s:Place('rom_labels.asm', 13, '.loop')
+call append(12, 'ScopeWait:')
+call cursor(14, stridx(getline(14), '.loop') + 1)
+let s:msg = s:Press("\<C-]>")
+call s:Check('an unsaved label opens its scope', s:Where() ==# 'scope.asm:5', 'reached ' . s:Where() . ' ' . s:msg)
+call s:Press("\<C-T>")
+silent undo
+call cursor(13, stridx(getline(13), '.loop') + 1)
+let s:msg = s:Press("\<C-]>")
+call s:Check('undone, the saved scope again', s:Where() ==# 'rom_labels.asm:11', 'reached ' . s:Where() . ' ' . s:msg)
+call s:Press("\<C-T>")
+set nomodified nohidden
+
 " Ctrl-click is mapped in assembly buffers.
 call s:Place('refs.asm', 6, 'Copy')
 call s:Check('Ctrl-click is mapped', maparg('<C-LeftMouse>', 'n') =~# 'quillmark', maparg('<C-LeftMouse>', 'n'))
