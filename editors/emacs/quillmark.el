@@ -26,9 +26,10 @@
 ;; Every rule that reads RGBDS source (whole names such as Copy#2 and
 ;; Main.loop, the scope of a local .loop, where a name is written) is the
 ;; engine's, quillmark-lsp, which every quillmark editor client shares:
-;; the backend asks it one question at a time ("quillmark-lsp --query",
-;; the buffer's text on its standard input, so that unsaved changes
-;; count).  `quillmark-server' names it.
+;; the backend keeps a session with it (the Language Server Protocol,
+;; through jsonrpc.el) and asks it one question at a time, the buffer's
+;; text sent first, so that unsaved changes count.  `quillmark-server'
+;; names it.
 ;;
 ;; The tags file is `quillmark-tags-file' when set, else the nearest file
 ;; named "tags" in the buffer's folder or a folder above it.  The uses
@@ -37,6 +38,9 @@
 
 ;;; Code:
 
+(require 'cl-lib)
+(require 'jsonrpc)
+(require 'url-util)
 (require 'xref)
 
 (defgroup quillmark nil
@@ -95,15 +99,57 @@ quillmark writes the uses file with its option -u."
 (defvar quillmark--missing-said nil
   "Whether the missing engine was reported already.")
 
-(defun quillmark--process-directory ()
-  "Return the folder to run the engine in, from which it names places.
-A folder that no longer exists cannot be the process's."
-  (if (file-directory-p default-directory) default-directory (expand-file-name "~/")))
+(cl-defstruct (quillmark--session (:constructor quillmark--make-session))
+  "A session kept with the engine, for one folder and the files it reads."
+  connection
+  (said nil :documentation "What the engine said it could not read, so far.")
+  (versions (make-hash-table :test #'equal) :documentation "Each open document's version."))
+
+(defvar quillmark--sessions (make-hash-table :test #'equal)
+  "The sessions kept with the engine, by program, folder and files read.
+A question then costs no start of the engine and no new reading of what
+it read before.")
+
+(defun quillmark--uri (file)
+  "Return the file: URI of FILE."
+  (let ((path (expand-file-name file)))
+    (concat "file://" (if (string-prefix-p "/" path) "" "/")
+            (url-hexify-string path url-path-allowed-chars))))
+
+(defun quillmark--session (folder tags-file uses-file)
+  "Return the session of FOLDER with TAGS-FILE and USES-FILE, started if need be."
+  (let* ((key (list quillmark-server folder tags-file uses-file))
+         (session (gethash key quillmark--sessions)))
+    (if (and session (jsonrpc-running-p (quillmark--session-connection session)))
+        session
+      (let* ((session (quillmark--make-session))
+             (default-directory folder)
+             (process (make-process :name "quillmark-lsp" :command (list quillmark-server)
+                                    :connection-type 'pipe :coding 'utf-8-emacs-unix :noquery t
+                                    :stderr (get-buffer-create " *quillmark-lsp stderr*")))
+             (connection
+              (make-instance 'jsonrpc-process-connection :name "quillmark" :process process
+                             :notification-dispatcher
+                             (lambda (_connection method params)
+                               (when (and (eq method 'window/logMessage) (<= (plist-get params :type) 2))
+                                 (cl-pushnew (plist-get params :message) (quillmark--session-said session)
+                                             :test #'equal))))))
+        (setf (quillmark--session-connection session) connection)
+        (jsonrpc-request connection :initialize
+                         (list :processId (emacs-pid) :rootUri (quillmark--uri folder)
+                               :workspaceFolders (vector (list :uri (quillmark--uri folder) :name "folder"))
+                               :initializationOptions
+                               (list :quillmark (append (list :tagsFile tags-file)
+                                                        (and uses-file (list :usesFile uses-file))))
+                               :capabilities (list :general (list :positionEncodings ["utf-8"]))))
+        (jsonrpc-notify connection :initialized (make-hash-table))
+        (puthash key session quillmark--sessions)))))
 
 (defun quillmark--query (kind &optional position name)
   "Ask the engine KIND about the name at POSITION, or about NAME.
 POSITION is (LINE . COLUMN) in the current buffer, both from 1, the
-column in bytes.  Return the lines of the answer; nil without an engine,
+column in bytes; the buffer's text is sent first, so that its unsaved
+changes count.  Return the lines of the answer; nil without an engine,
 which is said once."
   (if (not (executable-find quillmark-server))
       (unless quillmark--missing-said
@@ -111,36 +157,34 @@ which is said once."
         (message "quillmark: %s was not found; set `quillmark-server' to its path" quillmark-server)
         nil)
     (let* ((tags (quillmark--tags-file))
-           (file (or buffer-file-name (expand-file-name "untitled.asm" default-directory)))
-           (args (append (list "--query" kind)
-                         (and position '("--stdin"))
-                         (and tags (list "--folder" (file-name-directory tags)
-                                         "--tags-file" (file-name-nondirectory tags)))
-                         (and quillmark-uses-file
-                              (list "--uses-file" (expand-file-name quillmark-uses-file)))
-                         (and name (list "--name" name))
-                         (list (expand-file-name file))
-                         ;; A name by itself has no place: any will do.
-                         (cond (position (list (number-to-string (car position))
-                                               (number-to-string (cdr position))))
-                               ((not (equal kind "names")) '("1" "1")))))
-           (dir (quillmark--process-directory))
-           (coding-system-for-write 'utf-8-unix)
-           (coding-system-for-read 'utf-8-unix)
-           (text (save-restriction (widen) (buffer-string))))
-      (with-temp-buffer
-        (setq default-directory dir)
-        (let ((output (current-buffer)))
-          (with-temp-buffer
-            (insert text)
-            (apply #'call-process-region (point-min) (point-max) quillmark-server nil (list output nil) nil args)))
-        (split-string (buffer-string) "\n" t)))))
+           (session (quillmark--session (file-name-directory tags) (file-name-nondirectory tags)
+                                        (and quillmark-uses-file (expand-file-name quillmark-uses-file))))
+           (connection (quillmark--session-connection session))
+           (uri (quillmark--uri (or buffer-file-name (expand-file-name "untitled.asm" default-directory))))
+           (version (1+ (gethash uri (quillmark--session-versions session) 0)))
+           (text (save-restriction (widen) (buffer-substring-no-properties (point-min) (point-max))))
+           (params (append (list :kind kind :textDocument (list :uri uri)
+                                 :position (list :line (1- (or (car position) 1)) :character (1- (or (cdr position) 1)))
+                                 :relativeTo (expand-file-name (quillmark--process-directory)))
+                           (and name (list :name name)))))
+      (if (= version 1)
+          (jsonrpc-notify connection :textDocument/didOpen
+                          (list :textDocument (list :uri uri :languageId "rgbds" :version version :text text)))
+        (jsonrpc-notify connection :textDocument/didChange
+                        (list :textDocument (list :uri uri :version version) :contentChanges (vector (list :text text)))))
+      (puthash uri version (quillmark--session-versions session))
+      (append (jsonrpc-request connection :quillmark/query params) nil))))
 
 (defun quillmark--position ()
   "Return point as the engine counts it: (LINE . BYTE-COLUMN), both from 1."
   (cons (line-number-at-pos)
         (1+ (length (encode-coding-string (buffer-substring-no-properties (line-beginning-position) (point))
                                           'utf-8-unix)))))
+
+(defun quillmark--process-directory ()
+  "Return the folder that the engine names places from.
+A folder that no longer exists cannot name them."
+  (if (file-directory-p default-directory) default-directory (expand-file-name "~/")))
 
 (defun quillmark--places (lines)
   "Return xref items of LINES, the engine's FILE:LINE:COLUMN:TEXT answers."
