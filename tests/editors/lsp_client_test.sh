@@ -50,7 +50,7 @@ ale)
         -S "$here/lsp/ale.vim" </dev/null || true ;;
 nvim)
     CASES_DIR=$here RESULTS=$work/results timeout 300 nvim --headless -u NONE -i NONE -n \
-        -c "luafile $here/lsp/nvim_lsp.lua" </dev/null || true ;;
+        --cmd 'set fileformats=unix,dos,mac' -c "luafile $here/lsp/nvim_lsp.lua" </dev/null || true ;;
 esac
 if [ ! -s "$work/results" ]; then
     echo "FAIL: $client wrote no results"

@@ -26,6 +26,8 @@ cd "$work"
 # An empty configuration that loads the plugin as a user's would.
 cat > vimrc <<VIM
 set nocompatible
+" A file whose lines end in a lone CR is read as such, as the assembler reads it.
+set fileformats=unix,dos,mac
 set runtimepath^=$plugin
 let g:quillmark_server = '$server'
 filetype plugin on

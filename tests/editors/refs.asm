@@ -21,3 +21,5 @@ Func_00_02:
 Func_00_02.mid:
     jr .ret
     call .wait
+    call Twice
+    call Commented

@@ -4,7 +4,8 @@
 #   editors_workspace QUILLMARK EXAMPLES_DIR DIR REFS_DIR
 #
 # DIR gets the example sources and objects, the macros, uses and scope fixtures,
-# and the tags and uses files that quillmark -m -u uses writes there; REFS_DIR (relative to DIR) the
+# patterns.asm, and the tags and uses files that quillmark -a -r -m -u uses
+# writes there (beside two lines of another generator's, for patterns.asm); REFS_DIR (relative to DIR) the
 # references refs.asm and notes.txt; tests/deep/above.asm a file far below
 # the tags file; crlf/ a copy of rom_labels.asm with a CR LF tags file; and
 # other/ another generator's tags file, with search patterns.
@@ -21,7 +22,11 @@ editors_workspace() {
     chmod -R u+w "$dir"
     printf '; Far below the tags file.\n    jp Main\n' > "$dir/tests/deep/above.asm"
     cp -r "$here/emacs/other" "$dir/other"
-    (cd "$dir" && "$qm" -m -u uses ./*.o)
+    # Lines of another generator first, with search patterns as
+    # addresses, which -a keeps beside the objects' lines.
+    cp "$here/patterns.asm" "$dir/"
+    printf 'Twice\tpatterns.asm\t?^Twice:$?;"\tl\nCommented\tpatterns.asm\t/^Commented:$/;"\tf\n' > "$dir/tags"
+    (cd "$dir" && "$qm" -a -r -m -u uses ./*.o)
     cp "$examples/rom_labels.asm" "$examples/rom_labels.o" "$dir/crlf/"
     (cd "$dir/crlf" && "$qm" -f lf.tags rom_labels.o && sed 's/$/\r/' lf.tags > tags && rm lf.tags rom_labels.o)
 }

@@ -179,6 +179,34 @@ TEST_F(Lsp, ReferencesOfTheSharedCases)
               "uses.asm:10 uses.asm:13 uses.asm:17 uses.asm:29 uses.asm:35 uses.asm:36 uses.asm:42");
 }
 
+TEST_F(Lsp, HoversOfTheSharedCases)
+{
+    Client c(QUILLMARK_LSP_BIN);
+    c.Initialize(work->path());
+    auto lineEnds = [](const std::string &part) {
+        std::string out;
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (part[i] == '\\' && i + 1 < part.size() && part[i + 1] == 'n') {
+                out.push_back('\n');
+                ++i;
+            } else {
+                out.push_back(part[i]);
+            }
+        }
+        return out;
+    };
+    for (const auto &row : ReadCases("hover_cases.tsv")) {
+        const std::string &what = row[0], &file = row[1], &text = row[3];
+        c.Open(At(file));
+        Json r = c.Request("textDocument/hover", Position(file, std::stoi(row[2]), text));
+        const std::string shown = r["result"].is_null() ? "" : r["result"]["contents"]["value"].get<std::string>();
+        EXPECT_NE(shown.find(lineEnds(row[4])), std::string::npos) << what << ": " << shown;
+        if (!row[5].empty()) {
+            EXPECT_EQ(shown.find(lineEnds(row[5])), std::string::npos) << what << ": " << shown;
+        }
+    }
+}
+
 // The text searched is the client's for an open document and the disk's
 // for any other file, read again when it changes; a file that cannot be
 // read is passed over, one that is not text is searched as bytes, and one

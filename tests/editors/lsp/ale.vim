@@ -6,6 +6,8 @@
 " must edit the lines listed, or none where the server refuses. Writes "ok
 " WHAT" or "FAIL WHAT: why" lines to $RESULTS.
 set nocompatible
+" A file whose lines end in a lone CR is read as such, as the assembler reads it.
+set fileformats=unix,dos,mac
 let &runtimepath = $ALE_DIR . ',' . &runtimepath
 filetype plugin on
 autocmd BufRead,BufNewFile *.inc set filetype=asm

@@ -96,15 +96,12 @@ async function run() {
     const hoverC = await vscode.commands.executeCommand('vscode.executeHoverProvider', c.uri, new vscode.Position(0, 5));
     check('no hover in a C file', (hoverC || []).length === 0, JSON.stringify(hoverC));
 
-    // Hover: the kind and file:line of each definition.
-    const hovers = [
-        ['hover on a ROM label', rom, 6, 'Main', ['**label in ROM** ` Main ` at ` rom_labels.asm:9 `']],
-        ['hover on a constant', at('include_main.asm'), 9, 'rLCDC', ['**constant** ` rLCDC ` at ` include/hw.inc:2 `']],
-        ['hover on a macro-made variable', refs, 18, 'wTempMonDVs', ['**variable** ` wTempMonDVs ` at ` macros.asm:27 `']],
-    ];
-    for (const [what, uri, line, text, parts] of hovers) {
-        const shown = await hoverText(uri, line, text);
-        check(what, parts.every(p => shown.includes(p)), JSON.stringify(shown));
+    // Hover at the cases that the engine's tests share (hover_cases.tsv).
+    const lineEnds = part => part.replace(/\\n/g, '\n');
+    for (const [what, file, line, text, shows, hides] of await tsv('hover_cases.tsv')) {
+        const shown = await hoverText(at(file), Number(line), text);
+        check(`hover: ${what}`, shown.includes(lineEnds(shows)) && (!hides || !shown.includes(lineEnds(hides))),
+              JSON.stringify(shown));
     }
     const many = await hoverText(refs, 15, '.ret');
     check('hover on a name of 3000 places shows a few', (many.match(/label in ROM/g) || []).length === 5 && many.includes('2995 more'),
