@@ -4,8 +4,8 @@
 // the command line (quillmark-lsp --query).
 #pragma once
 
-#include "lsp/folders.h"
-#include "lsp/protocol.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/protocol/json.h"
 
 // params: kind ("definition", "references", "name" or "names"), and but
 // for names a textDocument and position as a definition request has them;

@@ -1,12 +1,12 @@
-#include "lsp/tagindex.h"
+#include "lsp/workspace/tagindex.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/ascii.h"
 #include "common/readall.h"
-#include "lsp/documents.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/workspace/uri.h"
 #include "platform/platform.h"
 #include "tags/tagline.h"
 

@@ -1,4 +1,4 @@
-#include "lsp/textrefs.h"
+#include "lsp/text/textrefs.h"
 
 namespace {
 

@@ -1,14 +1,8 @@
-#include "lsp/documents.h"
+#include "lsp/text/document.h"
 
 #include <algorithm>
-#include <map>
-
-#include "lsp/uri.h"
 
 namespace {
-
-std::map<std::string, Document> documents;
-uint64_t lastVersion;
 
 // The bytes of the UTF-8 sequence that begins with byte c (1 for a byte
 // that begins none, which counts as one character).
@@ -43,41 +37,6 @@ std::string_view TextLine(std::string_view text, const std::vector<size_t> &star
     if (end > start && line + 1 < starts.size() && text[end - 1] == '\r')
         --end;
     return text.substr(start, end - start);
-}
-
-void SetDocument(const std::string &uri, std::string text, int64_t clientVersion)
-{
-    Document &doc = documents[uri];
-    const std::string path = PathFromUri(uri);
-    doc.path = path.empty() ? "" : NormalPath(path);
-    doc.text = std::move(text);
-    doc.lineStarts = LineStarts(doc.text);
-    doc.version = ++lastVersion;
-    doc.clientVersion = clientVersion;
-}
-
-void CloseDocument(const std::string &uri)
-{
-    documents.erase(uri);
-}
-
-const Document *FindDocument(const std::string &uri)
-{
-    auto at = documents.find(uri);
-    return at == documents.end() ? nullptr : &at->second;
-}
-
-const Document *FindDocumentAt(const std::string &path)
-{
-    for (const auto &[uri, doc] : documents)
-        if (doc.path == path)
-            return &doc;
-    return nullptr;
-}
-
-void ClearDocuments()
-{
-    documents.clear();
 }
 
 std::string_view LineText(const Document &doc, size_t line)

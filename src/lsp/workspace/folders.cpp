@@ -1,6 +1,6 @@
-#include "lsp/folders.h"
+#include "lsp/workspace/folders.h"
 
-#include "lsp/uri.h"
+#include "lsp/workspace/uri.h"
 #include "platform/platform.h"
 
 std::vector<Folder> folders;

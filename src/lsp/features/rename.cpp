@@ -1,4 +1,4 @@
-#include "lsp/rename.h"
+#include "lsp/features/rename.h"
 
 #include <algorithm>
 #include <map>
@@ -6,14 +6,15 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "lsp/documents.h"
-#include "lsp/lookup.h"
-#include "lsp/names.h"
-#include "lsp/newname.h"
-#include "lsp/renames.h"
-#include "lsp/sources.h"
-#include "lsp/textrefs.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/features/lookup.h"
+#include "lsp/text/names.h"
+#include "lsp/workspace/tagnames.h"
+#include "lsp/text/newname.h"
+#include "lsp/workspace/renames.h"
+#include "lsp/workspace/sources.h"
+#include "lsp/text/textrefs.h"
+#include "lsp/workspace/uri.h"
 
 bool editsWithVersions = false;
 

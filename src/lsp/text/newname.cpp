@@ -1,4 +1,4 @@
-#include "lsp/newname.h"
+#include "lsp/text/newname.h"
 
 #include <algorithm>
 #include <iterator>

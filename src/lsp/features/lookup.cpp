@@ -1,10 +1,11 @@
-#include "lsp/lookup.h"
+#include "lsp/features/lookup.h"
 
-#include "lsp/framing.h"
-#include "lsp/names.h"
-#include "lsp/renames.h"
-#include "lsp/sources.h"
-#include "lsp/uri.h"
+#include "lsp/protocol/framing.h"
+#include "lsp/text/names.h"
+#include "lsp/workspace/tagnames.h"
+#include "lsp/workspace/renames.h"
+#include "lsp/workspace/sources.h"
+#include "lsp/workspace/uri.h"
 #include "platform/platform.h"
 
 bool positionsInUtf8 = false;
@@ -98,18 +99,6 @@ bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::
     *line = LineText(*source->doc, pos->line);
     *column = ByteColumn(*line, pos->character, positionsInUtf8);
     return true;
-}
-
-LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders)
-{
-    std::vector<const TagIndex *> indexes;
-    for (const Folder *folder : folders)
-        indexes.push_back(&folder->tags.index);
-    LabelLines made = MadeLabels(indexes, doc);
-    for (auto &[line, label] : made)
-        for (const Folder *folder : folders)
-            label = CurrentName(folder->renames, label);
-    return made;
 }
 
 std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *> &folders)

@@ -1,7 +1,6 @@
-// The documents that the client has open, with the text it sent (full
-// sync): scopes and the names under the cursor come from there, not from
-// the disk. Positions are in UTF-16 code units, or in bytes when the
-// client and server agreed on UTF-8.
+// The text of a document: its bytes and where its lines start (a line ends
+// at \n, \r\n or a lone \r, as the assembler reads it), and positions in
+// it in UTF-16 code units or in bytes.
 #pragma once
 
 #include <cstddef>
@@ -18,18 +17,6 @@ struct Document {
     int64_t clientVersion = 0;  // the client's number of that text
 };
 
-// Sets the text of the document at uri (opened or changed), with the
-// client's version number.
-void SetDocument(const std::string &uri, std::string text, int64_t clientVersion = 0);
-void CloseDocument(const std::string &uri);
-// The open document at uri, or none.
-const Document *FindDocument(const std::string &uri);
-// The open document of the file at path (normal), or none: the client may
-// spell a file's URI otherwise than the server does.
-const Document *FindDocumentAt(const std::string &path);
-// Every open document is forgotten.
-void ClearDocuments();
-
 // The text of a document's line (from 0), without its line end.
 std::string_view LineText(const Document &doc, size_t line);
 
@@ -42,7 +29,7 @@ std::vector<size_t> LineStarts(std::string_view text);
 std::string_view TextLine(std::string_view text, const std::vector<size_t> &starts, size_t line);
 
 // The byte offset in line of a position's character; one beyond the
-// line's end is its end.
+// line's end is its end. Each byte of an invalid sequence counts as one.
 size_t ByteColumn(std::string_view line, uint32_t character, bool utf8);
 
 // The position's character of a byte offset in line.

@@ -1,18 +1,18 @@
-#include "lsp/server.h"
+#include "lsp/protocol/server.h"
 
 #include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "lsp/documents.h"
-#include "lsp/folders.h"
-#include "lsp/framing.h"
-#include "lsp/protocol.h"
-#include "lsp/querylines.h"
-#include "lsp/rename.h"
-#include "lsp/requests.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/protocol/framing.h"
+#include "lsp/protocol/json.h"
+#include "lsp/features/querylines.h"
+#include "lsp/features/rename.h"
+#include "lsp/features/requests.h"
+#include "lsp/workspace/uri.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // assembler makes is refused, with the place that blocks it.
 #pragma once
 
-#include "lsp/folders.h"
-#include "lsp/protocol.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/protocol/json.h"
 
 // Whether the client takes a WorkspaceEdit's documentChanges (with the
 // versions of open documents), as said at initialize.

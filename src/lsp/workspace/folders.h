@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lsp/renames.h"
-#include "lsp/sources.h"
-#include "lsp/tagindex.h"
+#include "lsp/workspace/renames.h"
+#include "lsp/workspace/sources.h"
+#include "lsp/workspace/tagindex.h"
 
 struct WatchedFile {
     std::string path;        // where it is looked for

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "lsp/documents.h"
-#include "lsp/folders.h"
-#include "lsp/protocol.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/protocol/json.h"
 
 // How positions count characters, as agreed at initialize.
 extern bool positionsInUtf8;
@@ -44,9 +44,6 @@ const std::string &FileText(const std::string &path);
 bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
                     LogFunction log);
 
-// The labels that the folders' tags place on doc's macro call lines, as
-// the text now names them.
-LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders);
 
 // The global label in force at line (from 0) of doc, as the assembler
 // reads the text: the last Name: or Name:: above or on it, outside comments

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lsp/query.h"
-#include "lsp/server.h"
+#include "lsp/protocol/query.h"
+#include "lsp/protocol/server.h"
 #include "platform/platform.h"
 
 int main(int argc, char **argv)

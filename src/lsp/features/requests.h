@@ -3,9 +3,9 @@
 // gives an empty result.
 #pragma once
 
-#include "lsp/folders.h"
-#include "lsp/lookup.h"
-#include "lsp/protocol.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/features/lookup.h"
+#include "lsp/protocol/json.h"
 
 Reply Definition(const Json &params, LogFunction log);
 Reply References(const Json &params, LogFunction log);

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "lsp/textrefs.h"
+#include "lsp/text/textrefs.h"
 
 struct Folder;
+
+// A source larger than this is never read: no project's is, and a file
+// that large is no source.
+constexpr int64_t kMaxSourceBytes = int64_t{64} << 20;
 using LogFunction = void (*)(int type, const std::string &message);
 
 struct SourceFile {
@@ -56,3 +60,7 @@ void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names
 // one that the folder's tags give all the file's local labels (as the
 // text now names it), or "".
 std::string FirstScope(const Folder &folder, const std::string &path);
+
+// The labels that the folders' tags place on doc's macro call lines, as
+// the text now names them.
+LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders);

@@ -1,6 +1,6 @@
-#include "lsp/protocol.h"
+#include "lsp/protocol/json.h"
 
-#include "lsp/uri.h"
+#include "lsp/workspace/uri.h"
 
 bool ReadTextPosition(const Json &params, TextPosition *at)
 {

@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lsp/documents.h"
-#include "lsp/tagindex.h"
 
 // Whether c may stand in an RGBDS name.
 bool IsNameChar(char c);
@@ -28,6 +26,10 @@ size_t ScopeDot(const std::string &name);
 
 // The global label that line defines, or "".
 std::string GlobalLabelOf(std::string_view line);
+
+// The first word of a line's code after its label, if any: a keyword,
+// a macro's name, or "" for none.
+std::string WordOf(std::string_view code);
 
 // The global labels that tags files place in one file, by line (from 0).
 using LabelLines = std::unordered_map<size_t, std::string>;
@@ -51,16 +53,3 @@ struct ScopeReader {
 // force on it: "" for none, and inside a macro's body.
 const std::string &ReadScopeLine(ScopeReader *reader, std::string_view text, size_t line, const LabelLines &made,
                                  std::string *code, std::string *comments = nullptr);
-
-
-// The global labels (kind f or v, no dot) that the indexes place on macro
-// call lines of doc: lines whose first word is a name they hold.
-LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc);
-
-// The names of tags (and with uses, of the uses file) that a reference to
-// name under scope stands for. For definitions (no uses): name itself when
-// tags has it; a local .name is Scope.name when tags has it, else every
-// other Scope.name. For uses: a name stands for itself, and the uses file
-// knows names too.
-std::vector<std::string> ResolveName(const TagIndex &tags, const TagIndex *uses, const std::string &name,
-                                     const std::string &scope);

@@ -1,4 +1,4 @@
-#include "lsp/query.h"
+#include "lsp/protocol/query.h"
 
 #include <cstring>
 #include <map>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "common/readall.h"
-#include "lsp/documents.h"
-#include "lsp/names.h"
-#include "lsp/protocol.h"
-#include "lsp/server.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/text/names.h"
+#include "lsp/protocol/json.h"
+#include "lsp/protocol/server.h"
+#include "lsp/workspace/uri.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lsp/uri.h"
+#include "lsp/workspace/uri.h"
 
 #include "common/ascii.h"
 #include "common/normalpath.h"

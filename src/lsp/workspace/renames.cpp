@@ -1,6 +1,6 @@
-#include "lsp/renames.h"
+#include "lsp/workspace/renames.h"
 
-#include "lsp/names.h"
+#include "lsp/text/names.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lsp/framing.h"
+#include "lsp/protocol/framing.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "lsp/names.h"
+#include "lsp/text/names.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -96,6 +96,18 @@ std::string CodeOf(std::string_view line, bool *inComment, std::string *comments
 
 namespace {
 
+
+// The same in upper case: directives are spelt in any case.
+std::string KeywordOf(std::string_view code)
+{
+    std::string word = WordOf(code);
+    for (char &c : word)
+        c = UpperAscii(c);
+    return word;
+}
+
+}  // namespace
+
 // The first word of code after its label (Name:, Name::, .local: or
 // Name.local:), as written.
 std::string WordOf(std::string_view code)
@@ -115,17 +127,6 @@ std::string WordOf(std::string_view code)
     }
     return std::string(code.substr(i, end - i));
 }
-
-// The same in upper case: directives are spelt in any case.
-std::string KeywordOf(std::string_view code)
-{
-    std::string word = WordOf(code);
-    for (char &c : word)
-        c = UpperAscii(c);
-    return word;
-}
-
-}  // namespace
 
 const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t line, const LabelLines &made,
                                  std::string *code, std::string *comments)
@@ -158,64 +159,4 @@ const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t l
         r->inLoad = false;
     }
     return r->scope;
-}
-
-LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc)
-{
-    LabelLines made;
-    auto isName = [&](const std::string &word) {
-        for (const TagIndex *index : indexes)
-            if (index->nameIds.count(word))
-                return true;
-        return false;
-    };
-    for (const TagIndex *index : indexes) {
-        auto file = index->fileIds.find(doc.path);
-        if (file == index->fileIds.end())
-            continue;
-        for (uint32_t d : index->defsOfFile[file->second]) {
-            const TagDef &def = index->defs[d];
-            const std::string &name = index->names[def.name];
-            if (def.line < 1 || (def.kind != 'f' && def.kind != 'v') || name.find('.') != std::string::npos)
-                continue;
-            const auto line = static_cast<size_t>(def.line - 1);
-            bool inComment = false;
-            const std::string code = CodeOf(LineText(doc, line), &inComment);
-            // Only a macro call: its first word is a macro's name (the
-            // assembler records macros too), and the label is not the
-            // line's own. A tags file older than the text then moves no
-            // scope onto a line that calls nothing.
-            if (GlobalLabelOf(code) != name && isName(WordOf(code)))
-                made[line] = name;
-        }
-    }
-    return made;
-}
-
-std::vector<std::string> ResolveName(const TagIndex &tags, const TagIndex *uses, const std::string &name,
-                                     const std::string &scope)
-{
-    auto known = [&](const std::string &n) {
-        return tags.nameIds.count(n) > 0 || (uses && uses->nameIds.count(n) > 0);
-    };
-    if (!IsLocalReference(name)) {
-        if (uses || tags.nameIds.count(name))
-            return {name};
-        return {};
-    }
-    if (!scope.empty() && known(scope + name))
-        return {scope + name};
-    std::vector<std::string> found;
-    std::unordered_set<std::string> seen;
-    for (const TagIndex *index : {&tags, uses}) {
-        if (!index)
-            continue;
-        auto at = index->locals.find(name);
-        if (at == index->locals.end())
-            continue;
-        for (uint32_t id : at->second)
-            if (seen.insert(index->names[id]).second)
-                found.push_back(index->names[id]);
-    }
-    return found;
 }

@@ -1,15 +1,14 @@
-#include "lsp/sources.h"
+#include "lsp/workspace/sources.h"
 
 #include <filesystem>
 #include <unordered_set>
 
 #include "common/ascii.h"
 #include "common/readall.h"
-#include "lsp/documents.h"
-#include "lsp/folders.h"
-#include "lsp/framing.h"
-#include "lsp/lookup.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/workspace/tagnames.h"
+#include "lsp/workspace/uri.h"
 #include "platform/platform.h"
 
 namespace {
@@ -111,7 +110,7 @@ bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log)
     int64_t mtime, size;
     if (path.empty() || !FileStamp(path.c_str(), &mtime, &size))
         return false;
-    if (size > static_cast<int64_t>(kMaxMessageBytes)) {
+    if (size > static_cast<int64_t>(kMaxSourceBytes)) {
         if (log && saidTooLarge.insert(path).second)
             log(2, path + " is larger than 64 MiB and is not read: its lines are not shown.");
         return false;
@@ -122,6 +121,18 @@ bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log)
     ReadAll(f, text);
     fclose(f);
     return true;
+}
+
+LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders)
+{
+    std::vector<const TagIndex *> indexes;
+    for (const Folder *folder : folders)
+        indexes.push_back(&folder->tags.index);
+    LabelLines made = MadeLabels(indexes, doc);
+    for (auto &[line, label] : made)
+        for (const Folder *folder : folders)
+            label = CurrentName(folder->renames, label);
+    return made;
 }
 
 std::string FirstScope(const Folder &folder, const std::string &path)

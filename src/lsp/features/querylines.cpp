@@ -1,15 +1,15 @@
-#include "lsp/querylines.h"
+#include "lsp/features/querylines.h"
 
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "lsp/documents.h"
-#include "lsp/lookup.h"
-#include "lsp/names.h"
-#include "lsp/requests.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/features/lookup.h"
+#include "lsp/text/names.h"
+#include "lsp/features/requests.h"
+#include "lsp/workspace/uri.h"
 
 namespace {
 

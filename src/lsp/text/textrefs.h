@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lsp/documents.h"
-#include "lsp/names.h"
+#include "lsp/text/document.h"
+#include "lsp/text/names.h"
 
 // A name written whole in a document (line from 0, byte columns [start,
 // end)).

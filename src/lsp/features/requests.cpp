@@ -1,4 +1,4 @@
-#include "lsp/requests.h"
+#include "lsp/features/requests.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,12 +7,13 @@
 #include <unordered_set>
 
 #include "common/ascii.h"
-#include "lsp/documents.h"
-#include "lsp/lookup.h"
-#include "lsp/names.h"
-#include "lsp/renames.h"
-#include "lsp/sources.h"
-#include "lsp/uri.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/features/lookup.h"
+#include "lsp/text/names.h"
+#include "lsp/workspace/tagnames.h"
+#include "lsp/workspace/renames.h"
+#include "lsp/workspace/sources.h"
+#include "lsp/workspace/uri.h"
 
 namespace {
 // The places as a JSON list, written as text (see AppendLocation).
