@@ -22,8 +22,9 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     inDir.cwd = dir.path();
     auto unpacked = testenv::RunProgram({CMAKE_COMMAND, "-E", "tar", "xf", zip}, inDir);
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-    // The VS Code extension is there when the cross build packaged it.
-    const std::string vsix = "quillmark-" QUILLMARK_VERSION ".vsix";
+    // The VS Code extension for Windows, with the engine, is there when the
+    // cross build packaged it.
+    const std::string vsix = "quillmark-" QUILLMARK_VERSION "-win32-x64.vsix";
     const bool withVsix = testenv::Exists(WindowsBuild() + "/" + vsix);
     std::vector<std::string> top = {"README.txt", "emacs", "quillmark.1", "quillmark.exe", "vim"};
     // The language server, where the cross build made it.

@@ -29,7 +29,7 @@ std::vector<size_t> LineStarts(std::string_view text);
 std::string_view TextLine(std::string_view text, const std::vector<size_t> &starts, size_t line);
 
 // The byte offset in line of a position's character; one beyond the
-// line's end is its end. Each byte of an invalid sequence counts as one.
+// line's end is its end.
 size_t ByteColumn(std::string_view line, uint32_t character, bool utf8);
 
 // The position's character of a byte offset in line.
