@@ -1,6 +1,5 @@
 #include "lsp/features/lookup.h"
 
-#include "lsp/protocol/framing.h"
 #include "lsp/text/names.h"
 #include "lsp/workspace/tagnames.h"
 #include "lsp/workspace/renames.h"
@@ -8,26 +7,13 @@
 #include "lsp/workspace/uri.h"
 #include "platform/platform.h"
 
-bool positionsInUtf8 = false;
-
-namespace {
-
-LogFunction requestLog;
-
-bool ReadRegularFile(const std::string &path, std::string *text)
+void LoadSource(Request &rq, const std::string &uri, Source *s)
 {
-    return ReadSourceFile(path, text, requestLog);
-}
-
-}  // namespace
-
-void LoadSource(const std::string &uri, Source *s)
-{
-    s->doc = FindDocument(uri);
+    s->doc = FindDocument(rq.ws, uri);
     if (s->doc)
         return;
     const std::string path = PathFromUri(uri);
-    if (!ReadRegularFile(path, &s->loaded.text))
+    if (!ReadSourceFile(rq.ws, path, &s->loaded.text, rq.log))
         return;
     s->loaded.path = NormalPath(path);
     s->loaded.lineStarts = LineStarts(s->loaded.text);
@@ -35,11 +21,6 @@ void LoadSource(const std::string &uri, Source *s)
 }
 
 namespace {
-
-// The texts of the files that one request's answer looks into (for search
-// patterns and source lines), each read once: the client's text of an open
-// one, else the file's. Emptied as each request begins.
-std::unordered_map<std::string, std::string> fileTexts;
 
 // The name and scope at, as folder's tags hold them.
 struct TaggedAt {
@@ -65,39 +46,31 @@ std::vector<std::string> ResolveTagged(const Folder &folder, const TagIndex *use
 
 }  // namespace
 
-void BeginRequest(LogFunction log)
+const std::string &FileText(Request &rq, const std::string &path)
 {
-    fileTexts.clear();
-    requestLog = log;
-}
-
-const std::string &FileText(const std::string &path)
-{
-    auto [at, added] = fileTexts.try_emplace(path);
+    auto [at, added] = rq.fileTexts.try_emplace(path);
     if (added) {
-        if (const Document *open = FindDocumentAt(path))
+        if (const Document *open = FindDocumentAt(rq.ws, path))
             at->second = open->text;
         else
-            ReadRegularFile(path, &at->second);
+            ReadSourceFile(rq.ws, path, &at->second, rq.log);
     }
     return at->second;
 }
 
 // The line and byte column of a request's position, its document loaded
 // into *source; false when its line lies outside it (a character past
-// the line's end stands for the end). Every request
-// that takes a position begins here, with none of its files read yet.
-bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
-                    LogFunction log)
+// the line's end stands for the end).
+bool LineAtPosition(Request &rq, const Json &params, Source *source, TextPosition *pos, std::string_view *line,
+                    size_t *column)
 {
-    BeginRequest(log);
     if (!ReadTextPosition(params, pos))
         return false;
-    LoadSource(pos->uri, source);
+    LoadSource(rq, pos->uri, source);
     if (!source->doc || pos->line >= source->doc->lineStarts.size())
         return false;
     *line = LineText(*source->doc, pos->line);
-    *column = ByteColumn(*line, pos->character, positionsInUtf8);
+    *column = ByteColumn(*line, pos->character, rq.session.utf8Positions);
     return true;
 }
 
@@ -118,21 +91,21 @@ std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *
     return scope;
 }
 
-bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses)
+bool FindName(Request &rq, const Json &params, NameAtPosition *at, bool withUses)
 {
     TextPosition pos;
     std::string_view line;
     size_t column;
-    if (!LineAtPosition(params, &at->source, &pos, &line, &column, log) ||
+    if (!LineAtPosition(rq, params, &at->source, &pos, &line, &column) ||
         !NameAt(line, column, &at->start, &at->end))
         return false;
     const Document *doc = at->source.doc;
     at->name = std::string(line.substr(at->start, at->end - at->start));
     at->line = pos.line;
-    at->folders = FoldersFor(doc->path, log, withUses);
+    at->folders = FoldersFor(rq.ws, doc->path, rq.log, withUses);
     for (Folder *folder : at->folders)
-        ConfirmRenames(&folder->renames, [](const std::string &path, uint32_t l) {
-            const std::string &text = FileText(path);
+        ConfirmRenames(&folder->renames, [&rq](const std::string &path, uint32_t l) {
+            const std::string &text = FileText(rq, path);
             return TextLine(text, LineStarts(text), l);
         });
     if (IsLocalReference(at->name))
@@ -140,15 +113,16 @@ bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool with
     return true;
 }
 
-Json RangeOf(const NameAtPosition &at)
+Json RangeOf(const Request &rq, const NameAtPosition &at)
 {
+    const bool utf8 = rq.session.utf8Positions;
     std::string_view line = LineText(*at.source.doc, at.line);
-    return LineRange(at.line, CharacterOf(line, at.start, positionsInUtf8), CharacterOf(line, at.end, positionsInUtf8));
+    return LineRange(at.line, CharacterOf(line, at.start, utf8), CharacterOf(line, at.end, utf8));
 }
 
-int32_t LineOf(const Found &f)
+int32_t LineOf(Request &rq, const Found &f)
 {
-    return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(f.index->files[f.def->file]));
+    return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(rq, f.index->files[f.def->file]));
 }
 
 std::string CurrentNameOf(const Found &f)
@@ -195,23 +169,23 @@ std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPositi
     return names;
 }
 
-Place PlaceOf(const Found &f)
+Place PlaceOf(Request &rq, const Found &f)
 {
-    return {f.index->files[f.def->file], LineOf(f)};
+    return {f.index->files[f.def->file], LineOf(rq, f)};
 }
 
 // The written places join the recorded ones because the assembler may
 // have folded a use away (a jump it resolved, a constant).
-std::set<Place> ReferencePlaces(const NameAtPosition &at, const std::vector<Found> &uses,
-                                const std::vector<Found> &defs, bool withDeclarations, LogFunction log)
+std::set<Place> ReferencePlaces(Request &rq, const NameAtPosition &at, const std::vector<Found> &uses,
+                                const std::vector<Found> &defs, bool withDeclarations)
 {
     std::set<Place> places, definitions;
     for (const Found &f : uses)
-        places.insert(PlaceOf(f));
+        places.insert(PlaceOf(rq, f));
     for (const Found &f : defs)
-        definitions.insert(PlaceOf(f));
+        definitions.insert(PlaceOf(rq, f));
     for (Folder *folder : at.folders) {
-        RefreshSources(folder, log);
+        RefreshSources(rq.ws, folder, rq.log);
         std::vector<SourcePlace> written;
         AddSourcePlaces(*folder, ReferenceNames(*folder, at), &written);
         for (const SourcePlace &p : written) {

@@ -13,12 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "lsp/features/session.h"
+#include "lsp/protocol/json.h"
 #include "lsp/workspace/documents.h"
 #include "lsp/workspace/folders.h"
-#include "lsp/protocol/json.h"
-
-// How positions count characters, as agreed at initialize.
-extern bool positionsInUtf8;
 
 // A request's document: the client's, for an open one, else the file's.
 struct Source {
@@ -29,20 +27,17 @@ struct Source {
     Source &operator=(const Source &) = delete;
 };
 
-void LoadSource(const std::string &uri, Source *s);
-
-// Every request begins here: the texts that FileText read are forgotten.
-void BeginRequest(LogFunction log);
+void LoadSource(Request &rq, const std::string &uri, Source *s);
 
 // The text of a file, read once in a request: the client's text of an open
 // one, else the file's ("" when it cannot be read).
-const std::string &FileText(const std::string &path);
+const std::string &FileText(Request &rq, const std::string &path);
 
 // The line and byte column of a request's position, its document loaded
 // into *source; false when its line lies outside it (a character past the
 // line's end stands for the end). Begins the request.
-bool LineAtPosition(const Json &params, Source *source, TextPosition *pos, std::string_view *line, size_t *column,
-                    LogFunction log);
+bool LineAtPosition(Request &rq, const Json &params, Source *source, TextPosition *pos, std::string_view *line,
+                    size_t *column);
 
 
 // The global label in force at line (from 0) of doc, as the assembler
@@ -67,10 +62,10 @@ struct NameAtPosition {
 };
 
 // withUses: the request needs the uses files too.
-bool FindName(const Json &params, NameAtPosition *at, LogFunction log, bool withUses);
+bool FindName(Request &rq, const Json &params, NameAtPosition *at, bool withUses);
 
 // The range of the name at, in the client's characters.
-Json RangeOf(const NameAtPosition &at);
+Json RangeOf(const Request &rq, const NameAtPosition &at);
 
 // A definition (or use) of a name, in the folder whose file holds it.
 struct Found {
@@ -79,7 +74,7 @@ struct Found {
     const TagDef *def;
 };
 
-int32_t LineOf(const Found &f);
+int32_t LineOf(Request &rq, const Found &f);
 
 // The name of a definition or use as the text now names it.
 std::string CurrentNameOf(const Found &f);
@@ -97,11 +92,11 @@ std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPositi
 // A place in a file, its line from 1.
 using Place = std::pair<std::string, int32_t>;
 
-Place PlaceOf(const Found &f);
+Place PlaceOf(Request &rq, const Found &f);
 
 // Every place where the name at is used: each of its recorded uses, and
 // beside them each place in the sources where it is written whole in
 // code. A line of one of its defs only withDeclarations, or where a use
 // is recorded. Each line once, by file, then line.
-std::set<Place> ReferencePlaces(const NameAtPosition &at, const std::vector<Found> &uses,
-                                const std::vector<Found> &defs, bool withDeclarations, LogFunction log);
+std::set<Place> ReferencePlaces(Request &rq, const NameAtPosition &at, const std::vector<Found> &uses,
+                                const std::vector<Found> &defs, bool withDeclarations);

@@ -55,27 +55,27 @@ Json ResultOf(const Reply &r)
 }
 
 // The word at the request's position, as written.
-std::string WordAt(const Json &params, LogFunction log)
+std::string WordAt(Request &rq, const Json &params)
 {
     Source source;
     TextPosition pos;
     std::string_view line;
     size_t column, start, end;
-    if (!LineAtPosition(params, &source, &pos, &line, &column, log) || !NameAt(line, column, &start, &end))
+    if (!LineAtPosition(rq, params, &source, &pos, &line, &column) || !NameAt(line, column, &start, &end))
         return "";
     return std::string(line.substr(start, end - start));
 }
 
 }  // namespace
 
-Reply QueryLines(const Json &params, LogFunction log)
+Reply QueryLines(Request &rq, const Json &params)
 {
     const std::string kind = StringMember(params, "kind");
     const std::string name = StringMember(params, "name");
     const std::string relativeTo = NormalPath(StringMember(params, "relativeTo"));
     Json ask = params;
     if (!name.empty()) {
-        SetDocument(kNameUri, name);
+        SetDocument(rq.ws, kNameUri, name);
         ask["textDocument"] = {{"uri", kNameUri}};
         ask["position"] = {{"line", 0u}, {"character", 0u}};
     }
@@ -83,12 +83,12 @@ Reply QueryLines(const Json &params, LogFunction log)
     r.result = Json::array();
     Json answer;
     if (kind == "definition") {
-        answer = ResultOf(Definition(ask, log));
+        answer = ResultOf(Definition(rq, ask));
     } else if (kind == "references") {
         ask["context"] = {{"includeDeclaration", false}};
-        answer = ResultOf(References(ask, log));
+        answer = ResultOf(References(rq, ask));
     } else if (kind == "name") {
-        answer = ResultOf(TagNames(ask, log));
+        answer = ResultOf(TagNames(rq, ask));
         if (answer.is_object()) {
             r.result.push_back(StringMember(answer, "written"));
             r.result.push_back(StringMember(answer, "name"));
@@ -97,12 +97,12 @@ Reply QueryLines(const Json &params, LogFunction log)
                     r.result.push_back(t);
         }
     } else if (kind == "names") {
-        r.result = ResultOf(AllTagNames(ask, log));
+        r.result = ResultOf(AllTagNames(rq, ask));
     } else {
         r = ErrorReply(kInvalidParams, "no such query: " + kind);
     }
     if ((kind == "definition" || kind == "references") && answer.is_array()) {
-        const std::string word = name.empty() ? WordAt(ask, log) : name;
+        const std::string word = name.empty() ? WordAt(rq, ask) : name;
         std::map<std::string, std::vector<size_t>> lineStarts;  // of each file named
         for (const Json &location : answer) {
             const std::string path = PathFromUri(StringMember(location, "uri"));
@@ -112,7 +112,7 @@ Reply QueryLines(const Json &params, LogFunction log)
             if (path.empty() || !line || !line->is_number_unsigned())
                 continue;
             const auto l = line->get<size_t>();
-            const std::string &text = FileText(path);
+            const std::string &text = FileText(rq, path);
             auto [starts, added] = lineStarts.try_emplace(path);
             if (added)
                 starts->second = LineStarts(text);
@@ -122,6 +122,6 @@ Reply QueryLines(const Json &params, LogFunction log)
         }
     }
     if (!name.empty())
-        CloseDocument(kNameUri);
+        CloseDocument(rq.ws, kNameUri);
     return r;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lsp/workspace/folders.h"
+#include "lsp/features/session.h"
 #include "lsp/protocol/json.h"
 
 // params: kind ("definition", "references", "name" or "names"), and but
@@ -18,4 +19,4 @@
 // name gives the name at the position as written, then as the engine reads
 // it (a local .x as Scope.x), then the names of the tags it stands for;
 // names every name of the tags once, in byte order.
-Reply QueryLines(const Json &params, LogFunction log);
+Reply QueryLines(Request &rq, const Json &params);

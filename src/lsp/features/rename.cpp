@@ -16,7 +16,6 @@
 #include "lsp/text/textrefs.h"
 #include "lsp/workspace/uri.h"
 
-bool editsWithVersions = false;
 
 namespace {
 
@@ -70,7 +69,7 @@ bool HoldsWhole(std::string_view line, const std::string &name)
 
 // Every place of the sources of at's folders that writes plan's name (or,
 // for a global name, the scope part of its locals), in code and comments.
-void FindOccurrences(const NameAtPosition &at, Plan *plan, LogFunction log)
+void FindOccurrences(Request &rq, const NameAtPosition &at, Plan *plan)
 {
     const std::string &cur = plan->current;
     const bool local = !plan->scope.empty();
@@ -81,7 +80,7 @@ void FindOccurrences(const NameAtPosition &at, Plan *plan, LogFunction log)
     const std::string scoped = cur + ".";
     std::unordered_set<std::string> seen;
     for (Folder *folder : at.folders) {
-        RefreshSources(folder, log);
+        RefreshSources(rq.ws, folder, rq.log);
         for (const SourceFile &file : folder->sources.files) {
             const Document &doc = file.doc;
             if (!seen.insert(file.path).second || doc.text.find(needle) == std::string::npos)
@@ -107,13 +106,13 @@ void FindOccurrences(const NameAtPosition &at, Plan *plan, LogFunction log)
 
 // Why the name at cannot be renamed, whatever its new name, or "" when it
 // can; *plan holds what the rename edits.
-std::string PlanRename(const NameAtPosition &at, Plan *plan, LogFunction log)
+std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
 {
     const std::string asked = IsLocalReference(at.name) && !at.scope.empty() ? at.scope + at.name : at.name;
     const std::vector<Found> defs = Definitions(at);
     std::vector<std::pair<Place, const Found *>> places;
     for (const Found &f : defs)
-        places.push_back({PlaceOf(f), &f});
+        places.push_back({PlaceOf(rq, f), &f});
     std::sort(places.begin(), places.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     places.erase(std::unique(places.begin(), places.end(),
@@ -135,7 +134,7 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan, LogFunction log)
     const size_t dot = ScopeDot(plan->current);
     plan->scope = dot == std::string::npos ? "" : plan->current.substr(0, dot);
     const std::string &name = plan->current;
-    FindOccurrences(at, plan, log);
+    FindOccurrences(rq, at, plan);
 
     // Where the name is written whole in code, by file and line.
     std::set<Place> holding;
@@ -158,7 +157,7 @@ std::string PlanRename(const NameAtPosition &at, Plan *plan, LogFunction log)
     std::vector<Place> uses;
     for (const Found &f : Uses(at, &haveUses))
         if (f.index->names[f.def->name] == plan->tagged)
-            uses.push_back(PlaceOf(f));
+            uses.push_back(PlaceOf(rq, f));
     std::sort(uses.begin(), uses.end());
     for (const Place &use : uses)
         if (!holding.count(use) && !inBody)
@@ -201,7 +200,7 @@ std::string WholeNewName(const Plan &plan, const std::string &newName)
 }
 
 // Why newName cannot be the name's new name, or "".
-std::string CheckNewName(const NameAtPosition &at, const Plan &plan, const std::string &newName)
+std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan, const std::string &newName)
 {
     const std::string refusal = "Cannot rename " + plan.current + ": ";
     if (std::string fault = NewNameFault(newName, plan.scope); !fault.empty())
@@ -215,7 +214,7 @@ std::string CheckNewName(const NameAtPosition &at, const Plan &plan, const std::
             continue;
         const TagDef &def = tags.defs[(*defs)[0]];
         const Found f{folder, &tags, &def};
-        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, PlaceOf(f).first, LineOf(f)) + ".";
+        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, PlaceOf(rq, f).first, LineOf(rq, f)) + ".";
     }
     return "";
 }
@@ -230,7 +229,7 @@ std::string NewText(const Plan &plan, const Occurrence &o, const std::string &ne
 
 // The edits of the plan as a WorkspaceEdit: documentChanges with the
 // versions of open documents where the client takes them, else changes.
-Json WorkspaceEdit(const Plan &plan, const std::string &newName)
+Json WorkspaceEdit(Request &rq, const Plan &plan, const std::string &newName)
 {
     Json changes = Json::object(), documentChanges = Json::array();
     for (size_t i = 0; i < plan.found.size();) {
@@ -240,13 +239,13 @@ Json WorkspaceEdit(const Plan &plan, const std::string &newName)
         for (; i < plan.found.size() && plan.found[i].doc == &doc; ++i) {
             const Occurrence &o = plan.found[i];
             const std::string_view line = LineText(doc, o.line);
-            edits.push_back({{"range", LineRange(o.line, CharacterOf(line, o.start, positionsInUtf8),
-                                                 CharacterOf(line, o.end, positionsInUtf8))},
+            edits.push_back({{"range", LineRange(o.line, CharacterOf(line, o.start, rq.session.utf8Positions),
+                                                 CharacterOf(line, o.end, rq.session.utf8Positions))},
                              {"newText", NewText(plan, o, newName)}});
         }
         const std::string uri = UriFromPath(path);
-        if (editsWithVersions) {
-            const Document *open = FindDocumentAt(path);
+        if (rq.session.editsWithVersions) {
+            const Document *open = FindDocumentAt(rq.ws, path);
             documentChanges.push_back(
                 {{"textDocument", {{"uri", uri}, {"version", open ? Json(open->clientVersion) : Json(nullptr)}}},
                  {"edits", std::move(edits)}});
@@ -254,42 +253,42 @@ Json WorkspaceEdit(const Plan &plan, const std::string &newName)
             changes[uri] = std::move(edits);
         }
     }
-    if (editsWithVersions)
+    if (rq.session.editsWithVersions)
         return {{"documentChanges", std::move(documentChanges)}};
     return {{"changes", std::move(changes)}};
 }
 
 }  // namespace
 
-Reply PrepareRename(const Json &params, LogFunction log)
+Reply PrepareRename(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = nullptr;
-    if (!FindName(params, &at, log, true))
+    if (!FindName(rq, params, &at, true))
         return r;
     Plan plan;
-    if (std::string refusal = PlanRename(at, &plan, log); !refusal.empty())
+    if (std::string refusal = PlanRename(rq, at, &plan); !refusal.empty())
         return ErrorReply(kRequestFailed, refusal);
-    r.result = {{"range", RangeOf(at)}, {"placeholder", at.name}};
+    r.result = {{"range", RangeOf(rq, at)}, {"placeholder", at.name}};
     return r;
 }
 
-Reply Rename(const Json &params, LogFunction log)
+Reply Rename(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = nullptr;
-    if (!FindName(params, &at, log, true))
+    if (!FindName(rq, params, &at, true))
         return ErrorReply(kRequestFailed, "There is no name to rename there.");
     const std::string newName = StringMember(params, "newName");
     Plan plan;
-    std::string refusal = PlanRename(at, &plan, log);
+    std::string refusal = PlanRename(rq, at, &plan);
     if (refusal.empty())
-        refusal = CheckNewName(at, plan, newName);
+        refusal = CheckNewName(rq, at, plan, newName);
     if (!refusal.empty())
         return ErrorReply(kRequestFailed, refusal);
-    r.result = WorkspaceEdit(plan, newName);
+    r.result = WorkspaceEdit(rq, plan, newName);
     NoteRename(&plan.folder->renames, plan.tagged, WholeNewName(plan, newName), plan.definition.first,
                static_cast<uint32_t>(plan.definition.second - 1));
     return r;

@@ -6,19 +6,17 @@
 #pragma once
 
 #include "lsp/workspace/folders.h"
+#include "lsp/features/session.h"
 #include "lsp/protocol/json.h"
 
-// Whether the client takes a WorkspaceEdit's documentChanges (with the
-// versions of open documents), as said at initialize.
-extern bool editsWithVersions;
 
 // The range and placeholder of the name at the position, null where there
 // is none, or an error that says why it cannot be renamed.
-Reply PrepareRename(const Json &params, LogFunction log);
+Reply PrepareRename(Request &rq, const Json &params);
 
 // The WorkspaceEdit that renames the name at the position to newName, or
 // an error that says why it cannot.
-Reply Rename(const Json &params, LogFunction log);
+Reply Rename(Request &rq, const Json &params);
 
 // The error code of a refused rename.
 constexpr int kRequestFailed = -32803;

@@ -17,13 +17,13 @@
 
 namespace {
 // The places as a JSON list, written as text (see AppendLocation).
-std::string Locations(const std::vector<Found> &found)
+std::string Locations(Request &rq, const std::vector<Found> &found)
 {
     std::string list = "[";
     for (size_t i = 0; i < found.size(); ++i) {
         if (i)
             list += ',';
-        AppendLocation(&list, found[i].index->fileUris[found[i].def->file], LineOf(found[i]));
+        AppendLocation(&list, found[i].index->fileUris[found[i].def->file], LineOf(rq, found[i]));
     }
     return list + "]";
 }
@@ -68,10 +68,10 @@ std::string CodeSpan(const std::string &text)
 
 // The definition's line and the comment lines directly above it, at most
 // kMaxHoverComments of them; *omitted: how many more there are.
-std::string SourceLines(const std::string &path, int32_t line, size_t *omitted)
+std::string SourceLines(Request &rq, const std::string &path, int32_t line, size_t *omitted)
 {
     *omitted = 0;
-    const std::string &text = FileText(path);
+    const std::string &text = FileText(rq, path);
     std::vector<size_t> starts = LineStarts(text);
     if (line < 1 || static_cast<size_t>(line) > starts.size())
         return "";
@@ -96,22 +96,22 @@ std::string SourceLines(const std::string &path, int32_t line, size_t *omitted)
 
 }  // namespace
 
-Reply Definition(const Json &params, LogFunction log)
+Reply Definition(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (FindName(params, &at, log, false))
-        r.raw = Locations(Definitions(at));
+    if (FindName(rq, params, &at, false))
+        r.raw = Locations(rq, Definitions(at));
     return r;
 }
 
-Reply TagNames(const Json &params, LogFunction log)
+Reply TagNames(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = nullptr;
-    if (!FindName(params, &at, log, false))
+    if (!FindName(rq, params, &at, false))
         return r;
     Json tags = Json::array();
     for (const Found &f : Definitions(at)) {
@@ -123,12 +123,11 @@ Reply TagNames(const Json &params, LogFunction log)
     return r;
 }
 
-Reply AllTagNames(const Json &, LogFunction log)
+Reply AllTagNames(Request &rq, const Json &)
 {
-    BeginRequest(log);
     std::set<std::string> names;
-    for (Folder &folder : folders) {
-        RefreshFolder(&folder, log);
+    for (Folder &folder : rq.ws.folders) {
+        RefreshFolder(rq.ws, &folder, rq.log);
         for (const std::string &name : folder.tags.index.names)
             names.insert(CurrentName(folder.renames, name));
     }
@@ -139,18 +138,18 @@ Reply AllTagNames(const Json &, LogFunction log)
     return r;
 }
 
-Reply References(const Json &params, LogFunction log)
+Reply References(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (!FindName(params, &at, log, true))
+    if (!FindName(rq, params, &at, true))
         return r;
     const Json *context = Member(params, "context");
     const Json *withDecl = context ? Member(*context, "includeDeclaration") : nullptr;
     bool haveUses;
-    const std::set<Place> places = ReferencePlaces(at, Uses(at, &haveUses), Definitions(at),
-                                                   withDecl && withDecl->is_boolean() && withDecl->get<bool>(), log);
+    const std::set<Place> places = ReferencePlaces(rq, at, Uses(at, &haveUses), Definitions(at),
+                                                   withDecl && withDecl->is_boolean() && withDecl->get<bool>());
     std::string list = "[";
     std::string uriPath, uri;
     for (const Place &p : places) {
@@ -166,12 +165,12 @@ Reply References(const Json &params, LogFunction log)
     return r;
 }
 
-Reply Hover(const Json &params, LogFunction log)
+Reply Hover(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = nullptr;
-    if (!FindName(params, &at, log, true))
+    if (!FindName(rq, params, &at, true))
         return r;
     std::vector<Found> defs = Definitions(at);
     if (defs.empty())
@@ -182,39 +181,39 @@ Reply Hover(const Json &params, LogFunction log)
     const std::vector<Found> found = Uses(at, &haveUses);
     std::set<std::pair<std::string, Place>> recorded;
     for (const Found &f : found)
-        recorded.insert({CurrentNameOf(f), PlaceOf(f)});
+        recorded.insert({CurrentNameOf(f), PlaceOf(rq, f)});
     std::string md;
     for (size_t i = 0; i < defs.size() && i < kMaxHoverDefinitions; ++i) {
         const Found &f = defs[i];
         const std::string name = CurrentNameOf(f);
         md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(name) + " at " +
-              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(f)));
-        if (recorded.count({name, PlaceOf(f)}))
+              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(rq, f)));
+        if (recorded.count({name, PlaceOf(rq, f)}))
             md += ", where the assembler recorded it first used, before its definition";
     }
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
-    const size_t uses = ReferencePlaces(at, found, defs, false, log).size();
+    const size_t uses = ReferencePlaces(rq, at, found, defs, false).size();
     if (haveUses || uses > 0)
         md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
                                                                                 : std::to_string(uses) + " uses");
     size_t omitted;
-    const std::string source = SourceLines(defs[0].index->files[defs[0].def->file], LineOf(defs[0]), &omitted);
+    const std::string source = SourceLines(rq, defs[0].index->files[defs[0].def->file], LineOf(rq, defs[0]), &omitted);
     if (omitted)
         md += "\n\nThe last " + std::to_string(kMaxHoverComments) + " comment lines, " + std::to_string(omitted) +
               " more above:";
     if (!source.empty())
         md += "\n\n```rgbds\n" + source + "\n```";
-    r.result = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", RangeOf(at)}};
+    r.result = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", RangeOf(rq, at)}};
     return r;
 }
 
-Reply DocumentHighlights(const Json &params, LogFunction log)
+Reply DocumentHighlights(Request &rq, const Json &params)
 {
     NameAtPosition at;
     Reply r;
     r.result = Json::array();
-    if (!FindName(params, &at, log, true))
+    if (!FindName(rq, params, &at, true))
         return r;
     const Document &doc = *at.source.doc;
     std::set<std::string> names;
@@ -224,7 +223,7 @@ Reply DocumentHighlights(const Json &params, LogFunction log)
     std::set<int32_t> definedHere;
     for (const Found &f : Definitions(at))
         if (f.index->files[f.def->file] == doc.path)
-            definedHere.insert(LineOf(f));
+            definedHere.insert(LineOf(rq, f));
     const std::string first = at.folders.empty() ? "" : FirstScope(*at.folders[0], doc.path);
     // The places that Find References finds, in this document, where the
     // name is written: a write where it is defined, a read elsewhere.
@@ -232,21 +231,20 @@ Reply DocumentHighlights(const Json &params, LogFunction log)
         if (!names.count(site.name))
             return;
         const std::string_view text = LineText(doc, site.line);
-        r.result.push_back({{"range", LineRange(site.line, CharacterOf(text, site.start, positionsInUtf8),
-                                                CharacterOf(text, site.end, positionsInUtf8))},
+        r.result.push_back({{"range", LineRange(site.line, CharacterOf(text, site.start, rq.session.utf8Positions),
+                                                CharacterOf(text, site.end, rq.session.utf8Positions))},
                             {"kind", definedHere.count(static_cast<int32_t>(site.line) + 1) ? 3 : 2}});
     });
     return r;
 }
 
-Reply WorkspaceSymbols(const Json &params, LogFunction log)
+Reply WorkspaceSymbols(Request &rq, const Json &params)
 {
-    BeginRequest(log);
     const std::string query = LowerAscii(StringMember(params, "query"));
     Reply r;
     r.result = Json::array();
-    for (Folder &folder : folders) {
-        RefreshFolder(&folder, log);
+    for (Folder &folder : rq.ws.folders) {
+        RefreshFolder(rq.ws, &folder, rq.log);
         const TagIndex &tags = folder.tags.index;
         for (uint32_t id : tags.sorted) {
             if (tags.lower[id].find(query) == std::string::npos)
@@ -257,21 +255,20 @@ Reply WorkspaceSymbols(const Json &params, LogFunction log)
                 const Found f{&folder, &tags, &tags.defs[d]};
                 r.result.push_back({{"name", tags.names[id]},
                                     {"kind", SymbolKindOf(f.def->kind)},
-                                    {"location", LocationAt(tags.fileUris[f.def->file], LineOf(f))}});
+                                    {"location", LocationAt(tags.fileUris[f.def->file], LineOf(rq, f))}});
             }
         }
     }
     return r;
 }
 
-Reply DocumentSymbols(const Json &params, LogFunction log)
+Reply DocumentSymbols(Request &rq, const Json &params)
 {
     Reply r;
     r.result = Json::array();
-    BeginRequest(log);
     const Json *docParam = Member(params, "textDocument");
     Source source;
-    LoadSource(docParam ? StringMember(*docParam, "uri") : "", &source);
+    LoadSource(rq, docParam ? StringMember(*docParam, "uri") : "", &source);
     if (!source.doc || source.doc->path.empty())
         return r;
     const Document &doc = *source.doc;
@@ -281,7 +278,7 @@ Reply DocumentSymbols(const Json &params, LogFunction log)
         int32_t line;
     };
     std::vector<Entry> entries;
-    for (Folder *folder : FoldersFor(doc.path, log)) {
+    for (Folder *folder : FoldersFor(rq.ws, doc.path, rq.log)) {
         const TagIndex &tags = folder->tags.index;
         auto file = tags.fileIds.find(doc.path);
         if (file == tags.fileIds.end())
@@ -295,7 +292,7 @@ Reply DocumentSymbols(const Json &params, LogFunction log)
     auto symbolOf = [&](const std::string &name, const Entry &e) {
         const auto line = static_cast<uint32_t>(std::min<size_t>(e.line - 1, doc.lineStarts.size() - 1));
         const std::string_view text = LineText(doc, line);
-        const Json range = LineRange(line, 0, CharacterOf(text, text.size(), positionsInUtf8));
+        const Json range = LineRange(line, 0, CharacterOf(text, text.size(), rq.session.utf8Positions));
         return Json{{"name", name}, {"kind", SymbolKindOf(e.kind)}, {"detail", KindText(e.kind)},
                     {"range", range}, {"selectionRange", range}, {"children", Json::array()}};
     };
@@ -330,7 +327,7 @@ Reply DocumentSymbols(const Json &params, LogFunction log)
     return r;
 }
 
-Reply Completion(const Json &params, LogFunction log)
+Reply Completion(Request &rq, const Json &params)
 {
     Reply r;
     r.result = {{"isIncomplete", false}, {"items", Json::array()}};
@@ -338,10 +335,10 @@ Reply Completion(const Json &params, LogFunction log)
     Source source;
     std::string_view line;
     size_t column;
-    if (!LineAtPosition(params, &source, &pos, &line, &column, log))
+    if (!LineAtPosition(rq, params, &source, &pos, &line, &column))
         return r;
     const Document &doc = *source.doc;
-    const std::vector<Folder *> folders = FoldersFor(doc.path, log);
+    const std::vector<Folder *> folders = FoldersFor(rq.ws, doc.path, rq.log);
     size_t start = column;
     while (start > 0 && IsNameChar(line[start - 1]))
         --start;
@@ -357,8 +354,8 @@ Reply Completion(const Json &params, LogFunction log)
     }
     if (prefix.empty())
         return r;
-    const Json edit = LineRange(pos.line, CharacterOf(line, start, positionsInUtf8),
-                                CharacterOf(line, column, positionsInUtf8));
+    const Json edit = LineRange(pos.line, CharacterOf(line, start, rq.session.utf8Positions),
+                                CharacterOf(line, column, rq.session.utf8Positions));
     Json &items = r.result["items"];
     std::unordered_set<std::string> seen;
     for (Folder *folder : folders) {
@@ -383,7 +380,7 @@ Reply Completion(const Json &params, LogFunction log)
             items.push_back({{"label", label},
                              {"kind", CompletionKindOf(f.def->kind)},
                              {"detail", std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
-                                            std::to_string(LineOf(f))},
+                                            std::to_string(LineOf(rq, f))},
                              {"textEdit", {{"range", edit}, {"newText", label}}}});
         }
     }

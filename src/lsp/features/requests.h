@@ -5,24 +5,25 @@
 
 #include "lsp/workspace/folders.h"
 #include "lsp/features/lookup.h"
+#include "lsp/features/session.h"
 #include "lsp/protocol/json.h"
 
-Reply Definition(const Json &params, LogFunction log);
-Reply References(const Json &params, LogFunction log);
-Reply Hover(const Json &params, LogFunction log);
-Reply DocumentHighlights(const Json &params, LogFunction log);
-Reply WorkspaceSymbols(const Json &params, LogFunction log);
-Reply DocumentSymbols(const Json &params, LogFunction log);
-Reply Completion(const Json &params, LogFunction log);
+Reply Definition(Request &rq, const Json &params);
+Reply References(Request &rq, const Json &params);
+Reply Hover(Request &rq, const Json &params);
+Reply DocumentHighlights(Request &rq, const Json &params);
+Reply WorkspaceSymbols(Request &rq, const Json &params);
+Reply DocumentSymbols(Request &rq, const Json &params);
+Reply Completion(Request &rq, const Json &params);
 // quillmark/names: {written, name, tags}: the name at the position as it is
 // written and as the engine reads it (a local .x as Scope.x under its
 // line's scope), and the names of
 // the tags it stands for, as the tags file holds them, for a client that
 // jumps through the tags file itself; null where there is no name.
-Reply TagNames(const Json &params, LogFunction log);
+Reply TagNames(Request &rq, const Json &params);
 // quillmark/allNames: every name of the folders' tags files once, in byte
 // order, as the text now names it (for a client's completion).
-Reply AllTagNames(const Json &params, LogFunction log);
+Reply AllTagNames(Request &rq, const Json &params);
 
 // At most this many results of Go to Symbol in Workspace, of completion,
 // definitions shown in a hover, and comment lines shown above its source.

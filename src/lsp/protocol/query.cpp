@@ -113,6 +113,7 @@ std::string FolderFor(const std::string &file, const std::string &tagsFile)
 // The session's answers, by request id, and what it logged as an error or
 // a warning.
 struct Exchange {
+    Server *server = nullptr;
     std::map<int, Json> answers;
     std::vector<std::string> problems;
     int nextId = 1;
@@ -122,7 +123,7 @@ struct Exchange {
         Json message = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
         if (request)
             message["id"] = nextId++;
-        HandleMessage(message.dump());
+        server->HandleMessage(message.dump());
     }
     void Receive(const std::string &body)
     {
@@ -157,7 +158,9 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
     const std::string folder = q.folder.empty() ? FolderFor(file, q.tagsFile) : Absolute(q.folder);
 
     Exchange ex;
-    StartSession([&ex](const std::string &body) { ex.Receive(body); });
+    RealDisk disk;
+    Server server([&ex](const std::string &body) { ex.Receive(body); }, disk);
+    ex.server = &server;
     Json options = Json::object();
     if (!q.tagsFile.empty())
         options["tagsFile"] = q.tagsFile;

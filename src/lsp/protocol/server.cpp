@@ -14,27 +14,24 @@
 #include "lsp/features/requests.h"
 #include "lsp/workspace/uri.h"
 
-namespace {
-
-MessageSink sendBody;
-bool initialized;
-bool shutdownRequested;
-bool exiting;
-
-void Send(const Json &message)
+Server::Server(MessageSink sink, Disk &disk) : send_(std::move(sink)), session_(disk)
 {
-    sendBody(Serialise(message));
 }
 
-void Log(int type, const std::string &message)
+void Server::Send(const Json &message)
+{
+    send_(Serialise(message));
+}
+
+void Server::Log(int type, const std::string &message)
 {
     Send({{"jsonrpc", "2.0"}, {"method", "window/logMessage"}, {"params", {{"type", type}, {"message", message}}}});
 }
 
-void Respond(const Json &id, const Reply &reply)
+void Server::Respond(const Json &id, const Reply &reply)
 {
     if (!reply.code && !reply.raw.empty()) {
-        sendBody("{\"jsonrpc\":\"2.0\",\"id\":" + Serialise(id) + ",\"result\":" + reply.raw + "}");
+        send_("{\"jsonrpc\":\"2.0\",\"id\":" + Serialise(id) + ",\"result\":" + reply.raw + "}");
         return;
     }
     Json message = {{"jsonrpc", "2.0"}, {"id", id}};
@@ -47,15 +44,15 @@ void Respond(const Json &id, const Reply &reply)
 
 // tagsFile and usesFile, from an object that holds them or holds them
 // under "quillmark".
-void ReadSettings(const Json &settings)
+void Server::ReadSettings(const Json &settings)
 {
     const Json *own = Member(settings, "quillmark");
     const Json &from = own ? *own : settings;
     if (Member(from, "tagsFile") || Member(from, "usesFile"))
-        SetFileSettings(StringMember(from, "tagsFile"), StringMember(from, "usesFile"));
+        SetFileSettings(session_.workspace, StringMember(from, "tagsFile"), StringMember(from, "usesFile"));
 }
 
-Reply Initialize(const Json &params)
+Reply Server::Initialize(const Json &params)
 {
     std::vector<std::string> uris;
     if (const Json *list = Member(params, "workspaceFolders"); list && list->is_array()) {
@@ -66,26 +63,26 @@ Reply Initialize(const Json &params)
     } else if (std::string path = StringMember(params, "rootPath"); !path.empty()) {
         uris.push_back(UriFromPath(path));  // clients older than rootUri
     }
-    SetFolders(uris);
+    SetFolders(session_.workspace, uris);
     if (const Json *options = Member(params, "initializationOptions"))
         ReadSettings(*options);
-    positionsInUtf8 = false;
+    session_.utf8Positions = false;
     const Json *caps = Member(params, "capabilities");
     const Json *general = caps ? Member(*caps, "general") : nullptr;
     const Json *encodings = general ? Member(*general, "positionEncodings") : nullptr;
     if (encodings && encodings->is_array())
         for (const Json &e : *encodings)
             if (e.is_string() && e.get<std::string>() == "utf-8")
-                positionsInUtf8 = true;
+                session_.utf8Positions = true;
     const Json *workspace = caps ? Member(*caps, "workspace") : nullptr;
     const Json *edit = workspace ? Member(*workspace, "workspaceEdit") : nullptr;
     const Json *versions = edit ? Member(*edit, "documentChanges") : nullptr;
-    editsWithVersions = versions && versions->is_boolean() && versions->get<bool>();
-    initialized = true;
+    session_.editsWithVersions = versions && versions->is_boolean() && versions->get<bool>();
+    initialized_ = true;
     Reply r;
     r.result = {
         {"capabilities",
-         {{"positionEncoding", positionsInUtf8 ? "utf-8" : "utf-16"},
+         {{"positionEncoding", session_.utf8Positions ? "utf-8" : "utf-16"},
           {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
           {"definitionProvider", true},
           {"referencesProvider", true},
@@ -100,46 +97,48 @@ Reply Initialize(const Json &params)
     return r;
 }
 
-void ChangeFolders(const Json &params)
+void Server::ChangeFolders(const Json &params)
 {
+    Workspace &ws = session_.workspace;
     const Json *event = Member(params, "event");
     if (!event)
         return;
     std::vector<std::string> uris;
-    for (const Folder &f : folders)
+    for (const Folder &f : ws.folders)
         uris.push_back(f.uri);
     // A folder removed under another spelling is the same folder.
     if (const Json *removed = Member(*event, "removed"); removed && removed->is_array())
         for (const Json &r : *removed)
-            if (const std::string gone = FolderIdentity(StringMember(r, "uri")); !gone.empty())
-                std::erase_if(uris, [&gone](const std::string &uri) { return FolderIdentity(uri) == gone; });
+            if (const std::string gone = FolderIdentity(ws.disk, StringMember(r, "uri")); !gone.empty())
+                std::erase_if(uris, [&](const std::string &uri) { return FolderIdentity(ws.disk, uri) == gone; });
     if (const Json *added = Member(*event, "added"); added && added->is_array())
         for (const Json &a : *added)
             uris.push_back(StringMember(a, "uri"));
-    SetFolders(uris);
+    SetFolders(ws, uris);
 }
 
-void Notification(const std::string &method, const Json &params)
+void Server::Notification(const std::string &method, const Json &params)
 {
     if (method == "exit") {
-        exiting = true;
+        exiting_ = true;
         return;
     }
-    if (!initialized)
+    if (!initialized_)
         return;
+    Workspace &ws = session_.workspace;
     const Json *doc = Member(params, "textDocument");
     const std::string uri = doc ? StringMember(*doc, "uri") : "";
     const Json *version = doc ? Member(*doc, "version") : nullptr;
     const int64_t clientVersion = version && version->is_number_integer() ? version->get<int64_t>() : 0;
     if (method == "textDocument/didOpen" && !uri.empty()) {
-        SetDocument(uri, StringMember(*doc, "text"), clientVersion);
+        SetDocument(ws, uri, StringMember(*doc, "text"), clientVersion);
     } else if (method == "textDocument/didChange" && !uri.empty()) {
         // Full sync: the last change holds the whole text.
         const Json *changes = Member(params, "contentChanges");
         if (changes && changes->is_array() && !changes->empty() && !Member(changes->back(), "range"))
-            SetDocument(uri, StringMember(changes->back(), "text"), clientVersion);
+            SetDocument(ws, uri, StringMember(changes->back(), "text"), clientVersion);
     } else if (method == "textDocument/didClose" && !uri.empty()) {
-        CloseDocument(uri);
+        CloseDocument(ws, uri);
     } else if (method == "workspace/didChangeConfiguration") {
         if (const Json *settings = Member(params, "settings"))
             ReadSettings(*settings);
@@ -150,21 +149,21 @@ void Notification(const std::string &method, const Json &params)
     // request is answered before the next message is read.
 }
 
-Reply Request(const std::string &method, const Json &params)
+Reply Server::Answer(const std::string &method, const Json &params)
 {
     if (method == "initialize")
-        return initialized ? ErrorReply(kInvalidRequest, "initialize was sent twice") : Initialize(params);
-    if (!initialized)
+        return initialized_ ? ErrorReply(kInvalidRequest, "initialize was sent twice") : Initialize(params);
+    if (!initialized_)
         return ErrorReply(kServerNotInitialized, "the server is not initialized");
-    if (shutdownRequested)
+    if (shutdownRequested_)
         return ErrorReply(kInvalidRequest, "the server is shutting down");
     if (method == "shutdown") {
-        shutdownRequested = true;
+        shutdownRequested_ = true;
         Reply r;
         r.result = nullptr;
         return r;
     }
-    using Handler = Reply (*)(const Json &, LogFunction);
+    using Handler = Reply (*)(Request &, const Json &);
     static const struct {
         const char *method;
         Handler handler;
@@ -183,33 +182,14 @@ Reply Request(const std::string &method, const Json &params)
         {"quillmark/query", QueryLines},
     };
     for (const auto &h : kHandlers)
-        if (method == h.method)
-            return h.handler(params, Log);
+        if (method == h.method) {
+            Request rq(session_, [this](int type, const std::string &message) { Log(type, message); });
+            return h.handler(rq, params);
+        }
     return ErrorReply(kMethodNotFound, "no such method: " + method);
 }
 
-}  // namespace
-
-void StartSession(MessageSink sink)
-{
-    sendBody = std::move(sink);
-    initialized = shutdownRequested = exiting = false;
-    SetFolders({});
-    SetFileSettings("", "");
-    ClearDocuments();
-}
-
-bool SessionEnded()
-{
-    return exiting;
-}
-
-bool SessionEndedInOrder()
-{
-    return exiting && shutdownRequested;
-}
-
-void HandleMessage(const std::string &body)
+void Server::HandleMessage(const std::string &body)
 {
     Json message = Json::parse(body, nullptr, false);
     if (message.is_discarded()) {
@@ -234,7 +214,7 @@ void HandleMessage(const std::string &body)
             Notification(method->get<std::string>(), p);
             return;
         }
-        reply = Request(method->get<std::string>(), p);
+        reply = Answer(method->get<std::string>(), p);
     } catch (const std::exception &e) {
         // The JSON library throws on what no check above foresaw: a
         // request gets an error rather than the client losing the server.
@@ -247,20 +227,21 @@ void HandleMessage(const std::string &body)
 
 int ServeLsp(FILE *in, FILE *out)
 {
-    StartSession([out](const std::string &body) { WriteFrame(out, body); });
+    RealDisk disk;
+    Server server([out](const std::string &body) { WriteFrame(out, body); }, disk);
     std::string body;
-    while (!SessionEnded()) {
+    while (!server.Ended()) {
         const char *error = nullptr;
         FrameResult r = ReadFrame(in, &body, &error);
         if (r == FrameResult::kEnd)
             break;
         if (r == FrameResult::kBadHeader) {
-            Log(1, std::string("quillmark-lsp: a message was not read: ") + error);
+            server.Log(1, std::string("quillmark-lsp: a message was not read: ") + error);
             continue;
         }
-        HandleMessage(body);
+        server.HandleMessage(body);
     }
     // 0 only for the orderly end: shutdown, then exit. Input that ends
     // without exit is a client gone away.
-    return SessionEndedInOrder() ? 0 : 1;
+    return server.EndedInOrder() ? 0 : 1;
 }

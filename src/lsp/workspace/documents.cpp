@@ -5,44 +5,33 @@
 
 #include "lsp/workspace/uri.h"
 
-namespace {
-
-std::map<std::string, Document> documents;
-uint64_t lastVersion;
-
-}  // namespace
-
-void SetDocument(const std::string &uri, std::string text, int64_t clientVersion)
+void SetDocument(Workspace &ws, const std::string &uri, std::string text, int64_t clientVersion)
 {
-    Document &doc = documents[uri];
+    Document &doc = ws.documents[uri];
     const std::string path = PathFromUri(uri);
     doc.path = path.empty() ? "" : NormalPath(path);
     doc.text = std::move(text);
     doc.lineStarts = LineStarts(doc.text);
-    doc.version = ++lastVersion;
+    doc.version = ++ws.lastVersion;
     doc.clientVersion = clientVersion;
 }
 
-void CloseDocument(const std::string &uri)
+void CloseDocument(Workspace &ws, const std::string &uri)
 {
-    documents.erase(uri);
+    ws.documents.erase(uri);
 }
 
-const Document *FindDocument(const std::string &uri)
+const Document *FindDocument(const Workspace &ws, const std::string &uri)
 {
-    auto at = documents.find(uri);
-    return at == documents.end() ? nullptr : &at->second;
+    auto at = ws.documents.find(uri);
+    return at == ws.documents.end() ? nullptr : &at->second;
 }
 
-const Document *FindDocumentAt(const std::string &path)
+const Document *FindDocumentAt(const Workspace &ws, const std::string &path)
 {
-    for (const auto &[uri, doc] : documents)
+    for (const auto &[uri, doc] : ws.documents)
         if (doc.path == path)
             return &doc;
     return nullptr;
 }
 
-void ClearDocuments()
-{
-    documents.clear();
-}

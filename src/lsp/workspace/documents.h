@@ -7,15 +7,14 @@
 #include <string>
 
 #include "lsp/text/document.h"
+#include "lsp/workspace/workspace.h"
 
 // Sets the text of the document at uri (opened or changed), with the
 // client's version number.
-void SetDocument(const std::string &uri, std::string text, int64_t clientVersion = 0);
-void CloseDocument(const std::string &uri);
+void SetDocument(Workspace &ws, const std::string &uri, std::string text, int64_t clientVersion = 0);
+void CloseDocument(Workspace &ws, const std::string &uri);
 // The open document at uri, or none.
-const Document *FindDocument(const std::string &uri);
+const Document *FindDocument(const Workspace &ws, const std::string &uri);
 // The open document of the file at path (normal), or none: the client may
 // spell a file's URI otherwise than the server does.
-const Document *FindDocumentAt(const std::string &path);
-// Every open document is forgotten.
-void ClearDocuments();
+const Document *FindDocumentAt(const Workspace &ws, const std::string &path);

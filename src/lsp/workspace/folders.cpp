@@ -1,19 +1,15 @@
 #include "lsp/workspace/folders.h"
 
 #include "lsp/workspace/uri.h"
-#include "platform/platform.h"
-
-std::vector<Folder> folders;
+#include "lsp/workspace/workspace.h"
 
 namespace {
 
-std::string tagsSetting, usesSetting;
-
-void PlaceFiles(Folder *folder)
+void PlaceFiles(const Workspace &ws, Folder *folder)
 {
-    folder->tags.path = NormalPath(JoinPath(folder->path, tagsSetting.empty() ? "tags" : tagsSetting));
-    folder->uses.path = usesSetting.empty() ? NormalPath(JoinPath(FolderOf(folder->tags.path), "uses"))
-                                            : NormalPath(JoinPath(folder->path, usesSetting));
+    folder->tags.path = NormalPath(JoinPath(folder->path, ws.tagsSetting.empty() ? "tags" : ws.tagsSetting));
+    folder->uses.path = ws.usesSetting.empty() ? NormalPath(JoinPath(FolderOf(folder->tags.path), "uses"))
+                                               : NormalPath(JoinPath(folder->path, ws.usesSetting));
 }
 
 // The file is taken as not read; what was logged of it is kept, so that a
@@ -41,10 +37,10 @@ void Say(WatchedFile *file, int type, const std::string &message, LogFunction lo
 
 // forSearch: the tables for completion and symbol search are made too
 // (the uses file is only looked up by name).
-void Refresh(WatchedFile *file, const char *what, bool forSearch, LogFunction log)
+void Refresh(Disk &disk, WatchedFile *file, const char *what, bool forSearch, LogFunction log)
 {
     int64_t mtime, size;
-    if (!FileStamp(file->path.c_str(), &mtime, &size)) {
+    if (!disk.Stamp(file->path, &mtime, &size)) {
         DropIndex(file);
         Say(file, 2, std::string("No ") + what + " file at " + file->path + ": the answers that need it are empty.",
             log);
@@ -54,7 +50,7 @@ void Refresh(WatchedFile *file, const char *what, bool forSearch, LogFunction lo
         return;
     file->mtime = mtime;
     file->size = size;
-    file->present = LoadTagIndex(file->path, &file->index, forSearch);
+    file->present = LoadTagIndex(disk, file->path, &file->index, forSearch);
     if (file->present)
         Say(file, 3, "Read " + std::to_string(file->index.defs.size()) + " lines of " + file->path + ".", log);
     else
@@ -63,13 +59,13 @@ void Refresh(WatchedFile *file, const char *what, bool forSearch, LogFunction lo
 
 }  // namespace
 
-void SetFileSettings(const std::string &tagsFile, const std::string &usesFile)
+void SetFileSettings(Workspace &ws, const std::string &tagsFile, const std::string &usesFile)
 {
-    tagsSetting = tagsFile;
-    usesSetting = usesFile;
-    for (Folder &folder : folders) {
+    ws.tagsSetting = tagsFile;
+    ws.usesSetting = usesFile;
+    for (Folder &folder : ws.folders) {
         std::string tags = folder.tags.path, uses = folder.uses.path;
-        PlaceFiles(&folder);
+        PlaceFiles(ws, &folder);
         // A file looked for elsewhere is read afresh.
         if (folder.tags.path != tags)
             ForgetFile(&folder.tags);
@@ -78,27 +74,28 @@ void SetFileSettings(const std::string &tagsFile, const std::string &usesFile)
     }
 }
 
-std::string PathIdentity(const std::string &path)
+std::string PathIdentity(Disk &disk, const std::string &path)
 {
-    std::string real = RealPath(path.c_str());
+    std::string real = disk.RealPath(path);
     if (!real.empty())
         return NormalPath(real);
     // Not there (a document not saved yet): its folder's, and its name.
     const std::string folder = FolderOf(path);
     if (folder == path || folder == ".")
         return path;
-    real = RealPath(folder.c_str());
+    real = disk.RealPath(folder);
     return real.empty() ? path : JoinPath(NormalPath(real), path.substr(path.find_last_of('/') + 1));
 }
 
-std::string FolderIdentity(const std::string &uri)
+std::string FolderIdentity(Disk &disk, const std::string &uri)
 {
     const std::string path = PathFromUri(uri);
-    return path.empty() ? "" : PathIdentity(NormalPath(path));
+    return path.empty() ? "" : PathIdentity(disk, NormalPath(path));
 }
 
-void SetFolders(const std::vector<std::string> &uris)
+void SetFolders(Workspace &ws, const std::vector<std::string> &uris)
 {
+    std::vector<Folder> &folders = ws.folders;
     folders.clear();
     for (const std::string &uri : uris) {
         std::string path = PathFromUri(uri);
@@ -107,7 +104,7 @@ void SetFolders(const std::vector<std::string> &uris)
         Folder folder;
         folder.uri = uri;
         folder.path = NormalPath(path);
-        folder.identity = PathIdentity(folder.path);
+        folder.identity = PathIdentity(ws.disk, folder.path);
         // One folder however it is spelled: a trailing /, escapes in
         // either case, a link to it.
         bool known = false;
@@ -115,20 +112,20 @@ void SetFolders(const std::vector<std::string> &uris)
             known = known || f.identity == folder.identity;
         if (known)
             continue;
-        PlaceFiles(&folder);
+        PlaceFiles(ws, &folder);
         folders.push_back(std::move(folder));
     }
 }
 
-void RefreshFolder(Folder *folder, LogFunction log, bool withUses)
+void RefreshFolder(Workspace &ws, Folder *folder, LogFunction log, bool withUses)
 {
     const int64_t mtime = folder->tags.mtime, size = folder->tags.size;
-    Refresh(&folder->tags, "tags", true, log);
+    Refresh(ws.disk, &folder->tags, "tags", true, log);
     // A new tags file holds the new names.
     if (folder->tags.mtime != mtime || folder->tags.size != size)
         folder->renames = Renames{};
     if (withUses)
-        Refresh(&folder->uses, "uses", false, log);
+        Refresh(ws.disk, &folder->uses, "uses", false, log);
 }
 
 bool FolderHolds(const std::string &folder, const std::string &path)
@@ -137,20 +134,20 @@ bool FolderHolds(const std::string &folder, const std::string &path)
            (path[folder.size()] == '/' || folder.back() == '/');
 }
 
-std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses)
+std::vector<Folder *> FoldersFor(Workspace &ws, const std::string &path, LogFunction log, bool withUses)
 {
     // A document is in a folder by its path as spelled, or by where the
     // links of both lead.
     std::string identity;
     Folder *inner = nullptr;
     size_t innerLength = 0;
-    for (Folder &folder : folders) {
+    for (Folder &folder : ws.folders) {
         size_t length = 0;
         if (FolderHolds(folder.path, path)) {
             length = folder.path.size();
         } else {
             if (identity.empty() && !path.empty())
-                identity = PathIdentity(path);
+                identity = PathIdentity(ws.disk, path);
             if (FolderHolds(folder.identity, identity))
                 length = folder.identity.size();
         }
@@ -163,10 +160,10 @@ std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool 
     if (inner) {
         found.push_back(inner);
     } else {
-        for (Folder &folder : folders)
+        for (Folder &folder : ws.folders)
             found.push_back(&folder);
     }
     for (Folder *folder : found)
-        RefreshFolder(folder, log, withUses);
+        RefreshFolder(ws, folder, log, withUses);
     return found;
 }

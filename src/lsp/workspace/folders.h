@@ -30,28 +30,29 @@ struct Folder {
 // LogFunction (sources.h) says something to the client's log
 // (window/logMessage): type 1 error, 2 warning, 3 info.
 
-extern std::vector<Folder> folders;
+struct Workspace;
+class Disk;
 
 // The settings, relative to each folder: "" for the defaults (tags at the
 // folder's root, uses beside the tags file).
-void SetFileSettings(const std::string &tagsFile, const std::string &usesFile);
+void SetFileSettings(Workspace &ws, const std::string &tagsFile, const std::string &usesFile);
 
 // A file or folder however it is spelled: its path with every link
 // followed, else its folder's with its name, else path (normal) itself.
-std::string PathIdentity(const std::string &path);
+std::string PathIdentity(Disk &disk, const std::string &path);
 
 // The identity of the folder at uri, "" for a URI that is not a file.
-std::string FolderIdentity(const std::string &uri);
+std::string FolderIdentity(Disk &disk, const std::string &uri);
 
 // Replaces the folders (URIs that are not files are left out, and so is a
 // second spelling of one folder).
-void SetFolders(const std::vector<std::string> &uris);
+void SetFolders(Workspace &ws, const std::vector<std::string> &uris);
 
 // Reads the tags file of folder (and with withUses its uses file) again if
 // it changed since it was read, and logs once when one is missing or cannot
 // be read. A file is read when a request first needs it: a definition does
 // not wait for the uses file.
-void RefreshFolder(Folder *folder, LogFunction log, bool withUses = false);
+void RefreshFolder(Workspace &ws, Folder *folder, LogFunction log, bool withUses = false);
 
 // Whether the folder (a normal path) holds the file or folder at path,
 // below it.
@@ -60,4 +61,4 @@ bool FolderHolds(const std::string &folder, const std::string &path);
 // The folders whose files serve a document at path: the innermost one that
 // holds it, else every folder. Each is refreshed first, as RefreshFolder
 // does.
-std::vector<Folder *> FoldersFor(const std::string &path, LogFunction log, bool withUses = false);
+std::vector<Folder *> FoldersFor(Workspace &ws, const std::string &path, LogFunction log, bool withUses = false);

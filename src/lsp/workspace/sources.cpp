@@ -1,67 +1,24 @@
 #include "lsp/workspace/sources.h"
 
-#include <filesystem>
 #include <unordered_set>
 
-#include "common/ascii.h"
-#include "common/readall.h"
 #include "lsp/workspace/documents.h"
 #include "lsp/workspace/folders.h"
 #include "lsp/workspace/tagnames.h"
 #include "lsp/workspace/uri.h"
-#include "platform/platform.h"
+#include "lsp/workspace/workspace.h"
 
 namespace {
 
-// The files too large to be sources that were logged, each once.
-std::unordered_set<std::string> saidTooLarge;
-
-bool IsSourceName(const std::string &name)
+void ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log)
 {
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos)
-        return false;
-    const std::string ext = LowerAscii(name.substr(dot));
-    return ext == ".asm" || ext == ".inc";
-}
-
-namespace fs = std::filesystem;
-
-// Paths are UTF-8 here, whatever the system's own form.
-std::string Utf8(const fs::path &path)
-{
-    const std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-// Every .asm and .inc file below root, hidden folders skipped; a folder
-// that cannot be read is passed over.
-void FindSources(const std::string &root, std::vector<std::string> *paths)
-{
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs::path(std::u8string(root.begin(), root.end())),
-                                        fs::directory_options::skip_permission_denied, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::string name = Utf8(it->path().filename());
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (!name.empty() && name[0] == '.')
-                it.disable_recursion_pending();
-        } else if (IsSourceName(name) && it->is_regular_file(typeError)) {
-            paths->push_back(NormalPath(Utf8(it->path())));
-        }
-    }
-}
-
-void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
-{
-    const Document *open = FindDocumentAt(file->path);
+    const Document *open = FindDocumentAt(ws, file->path);
     int64_t mtime = -1, size = -1;
     bool same;
     if (open) {
         same = file->read && file->docVersion == open->version;
     } else {
-        FileStamp(file->path.c_str(), &mtime, &size);
+        ws.disk.Stamp(file->path, &mtime, &size);
         same = file->read && !file->docVersion && mtime == file->mtime && size == file->size;
     }
     if (!same) {
@@ -74,7 +31,7 @@ void ReadSource(Folder *folder, SourceFile *file, LogFunction log)
         // Missing or unreadable: nothing is written there.
         if (open)
             file->doc.text = open->text;
-        else if (mtime >= 0 && !ReadSourceFile(file->path, &file->doc.text, log))
+        else if (mtime >= 0 && !ReadSourceFile(ws, file->path, &file->doc.text, log))
             file->doc.text.clear();
         file->doc.lineStarts = LineStarts(file->doc.text);
         file->indexed = false;
@@ -105,22 +62,17 @@ std::string SharedLocalPart(const std::vector<std::string> &names)
 
 }  // namespace
 
-bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log)
+bool ReadSourceFile(Workspace &ws, const std::string &path, std::string *text, LogFunction log)
 {
     int64_t mtime, size;
-    if (path.empty() || !FileStamp(path.c_str(), &mtime, &size))
+    if (path.empty() || !ws.disk.Stamp(path, &mtime, &size))
         return false;
     if (size > static_cast<int64_t>(kMaxSourceBytes)) {
-        if (log && saidTooLarge.insert(path).second)
+        if (log && ws.saidTooLarge.insert(path).second)
             log(2, path + " is larger than 64 MiB and is not read: its lines are not shown.");
         return false;
     }
-    FILE *f = OpenForReading(path.c_str());
-    if (!f)
-        return false;
-    ReadAll(f, text);
-    fclose(f);
-    return true;
+    return ws.disk.Read(path, text) || !text->empty();
 }
 
 LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders)
@@ -157,7 +109,7 @@ std::string FirstScope(const Folder &folder, const std::string &path)
 namespace {
 
 // The list made again when the folder's tags or uses file changed.
-void RefreshSourceList(Folder *folder)
+void RefreshSourceList(Workspace &ws, Folder *folder)
 {
     Sources &sources = folder->sources;
     const std::string stamp = std::to_string(folder->tags.mtime) + " " + std::to_string(folder->tags.size) + " " +
@@ -170,7 +122,8 @@ void RefreshSourceList(Folder *folder)
     std::vector<std::string> paths;
     for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
         paths.insert(paths.end(), index->files.begin(), index->files.end());
-    FindSources(folder->path, &paths);
+    for (std::string &p : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
+        paths.push_back(std::move(p));
     std::unordered_set<std::string> seen;
     for (std::string &path : paths) {
         if (seen.insert(path).second) {
@@ -182,9 +135,9 @@ void RefreshSourceList(Folder *folder)
 
 }  // namespace
 
-void RefreshSources(Folder *folder, LogFunction log)
+void RefreshSources(Workspace &ws, Folder *folder, LogFunction log)
 {
-    RefreshSourceList(folder);
+    RefreshSourceList(ws, folder);
     // The scopes that the tags give (a file's first scope, the labels of
     // macro calls) are named as renames have made them.
     if (folder->sources.renames != folder->renames.generation) {
@@ -193,7 +146,7 @@ void RefreshSources(Folder *folder, LogFunction log)
             file.indexed = false;
     }
     for (SourceFile &file : folder->sources.files)
-        ReadSource(folder, &file, log);
+        ReadSource(ws, folder, &file, log);
 }
 
 void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names, std::vector<SourcePlace> *places)

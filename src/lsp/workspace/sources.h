@@ -6,17 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "lsp/text/textrefs.h"
 
 struct Folder;
+struct Workspace;
 
 // A source larger than this is never read: no project's is, and a file
 // that large is no source.
 constexpr int64_t kMaxSourceBytes = int64_t{64} << 20;
-using LogFunction = void (*)(int type, const std::string &message);
+using LogFunction = std::function<void(int type, const std::string &message)>;
 
 struct SourceFile {
     std::string path;  // normal
@@ -40,11 +42,11 @@ struct Sources {
 // The text of the regular file at path; false when it is not one (a
 // device or a FIFO named by a client would never end), cannot be read, or
 // is larger than 64 MiB, which is logged once.
-bool ReadSourceFile(const std::string &path, std::string *text, LogFunction log);
+bool ReadSourceFile(Workspace &ws, const std::string &path, std::string *text, LogFunction log);
 
 // Brings the folder's sources up to date: the list again when its tags or
 // uses file changed, and each file whose text changed, read and indexed.
-void RefreshSources(Folder *folder, LogFunction log);
+void RefreshSources(Workspace &ws, Folder *folder, LogFunction log);
 
 // A place where a name is written: a file of the folder's sources, and a
 // line from 0.

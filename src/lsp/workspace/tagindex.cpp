@@ -92,18 +92,13 @@ void AddLine(TagIndex *index, const std::string &folder, const char *line, int32
 
 }  // namespace
 
-bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch)
+bool LoadTagIndex(Disk &disk, const std::string &path, TagIndex *index, bool forSearch)
 {
     *index = TagIndex{};
-    FILE *f = OpenForReading(path.c_str());
-    if (!f)
-        return false;
     // Read whole: a line may be of any length, which a line buffer would
     // cap, and the lines are split in place.
     std::string text;
-    const bool ok = ReadAll(f, &text);
-    fclose(f);
-    if (!ok)
+    if (!disk.Read(path, &text))
         return false;
     const std::string folder = FolderOf(NormalPath(path));
     // A last line without its line end may be a file still being written.

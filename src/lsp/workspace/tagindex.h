@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lsp/workspace/disk.h"
+
 struct TagDef {
     uint32_t name;    // in TagIndex::names
     uint32_t file;    // in TagIndex::files
@@ -39,7 +41,7 @@ struct TagIndex {
 // lines, and a last line without its line end, are passed over. With
 // forSearch, the tables for completion and symbol search (sorted, lower)
 // are made too. False when the file cannot be read (*index is then empty).
-bool LoadTagIndex(const std::string &path, TagIndex *index, bool forSearch = true);
+bool LoadTagIndex(Disk &disk, const std::string &path, TagIndex *index, bool forSearch = true);
 
 // The definitions of a name (none for a name the index does not hold).
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name);
