@@ -1,0 +1,159 @@
+// The engine's workspace and features over a disk held in memory: the
+// folders, their tags and uses files and sources as the Disk interface
+// gives them, read again when they change, and requests answered from
+// them, with no file on the real disk.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lsp/features/requests.h"
+#include "lsp/features/session.h"
+#include "lsp/workspace/documents.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/workspace/workspace.h"
+
+namespace {
+
+// Files by path, each with a time that a write moves on.
+class MemoryDisk : public Disk {
+public:
+    void Write(const std::string &path, const std::string &text)
+    {
+        files_[path] = {text, ++clock_};
+    }
+    bool Stamp(const std::string &path, int64_t *mtime, int64_t *size) override
+    {
+        auto at = files_.find(path);
+        if (at == files_.end())
+            return false;
+        *mtime = at->second.mtime;
+        *size = static_cast<int64_t>(at->second.text.size());
+        return true;
+    }
+    bool Read(const std::string &path, std::string *text) override
+    {
+        ++reads;
+        auto at = files_.find(path);
+        if (at == files_.end())
+            return false;
+        *text += at->second.text;
+        return true;
+    }
+    std::vector<std::string> FilesBelow(const std::string &folder, const std::vector<std::string> &suffixes) override
+    {
+        std::vector<std::string> found;
+        for (const auto &[path, file] : files_)
+            if (path.compare(0, folder.size() + 1, folder + "/") == 0 && path.find("/.", folder.size()) == std::string::npos)
+                for (const std::string &s : suffixes)
+                    if (path.size() > s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0)
+                        found.push_back(path);
+        return found;
+    }
+    std::string RealPath(const std::string &path) override
+    {
+        return path;
+    }
+    int reads = 0;
+
+private:
+    struct File {
+        std::string text;
+        int64_t mtime;
+    };
+    std::map<std::string, File> files_;
+    int64_t clock_ = 0;
+};
+
+struct Logged {
+    std::vector<std::string> messages;
+    LogFunction Function()
+    {
+        return [this](int, const std::string &m) { messages.push_back(m); };
+    }
+};
+
+Json At(const std::string &uri, uint32_t line, uint32_t character)
+{
+    return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+// The file:line of each location in a reply.
+std::vector<std::string> Places(const Reply &r)
+{
+    const Json list = r.raw.empty() ? r.result : Json::parse(r.raw);
+    std::vector<std::string> places;
+    for (const Json &l : list)
+        places.push_back(l["uri"].get<std::string>() + ":" + std::to_string(l["range"]["start"]["line"].get<int>() + 1));
+    return places;
+}
+
+TEST(Workspace, TheTagsFileFromTheDiskAgainWhenItChanges)
+{
+    MemoryDisk disk;
+    Session session(disk);
+    Logged log;
+    SetFolders(session.workspace, {"file:///p"});
+    disk.Write("/p/main.asm", "Main:\n    jp Main\nOther:\n");
+    Request rq(session, log.Function());
+    EXPECT_TRUE(Places(Definition(rq, At("file:///p/main.asm", 1, 8))).empty());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "No tags file at /p/tags: the answers that need it are empty.");
+
+    disk.Write("/p/tags", "Main\tmain.asm\t1;\"\tf\n");
+    Request again(session, log.Function());
+    EXPECT_EQ(Places(Definition(again, At("file:///p/main.asm", 1, 8))), std::vector<std::string>{"file:///p/main.asm:1"});
+    // Rewritten: read again, the old line gone.
+    disk.Write("/p/tags", "Main\tmain.asm\t3;\"\tf\n");
+    Request third(session, log.Function());
+    EXPECT_EQ(Places(Definition(third, At("file:///p/main.asm", 1, 8))), std::vector<std::string>{"file:///p/main.asm:3"});
+    // Unchanged: not read again.
+    const int reads = disk.reads;
+    Request fourth(session, log.Function());
+    Definition(fourth, At("file:///p/main.asm", 1, 8));
+    EXPECT_EQ(disk.reads, reads + 1) << "the source only, not the tags file";
+}
+
+TEST(Workspace, AFileIsServedByTheInnermostFolderThatHoldsIt)
+{
+    MemoryDisk disk;
+    Session session(disk);
+    Logged log;
+    SetFolders(session.workspace, {"file:///p", "file:///p/sub", "file:///q"});
+    disk.Write("/p/tags", "Name\ta.asm\t1;\"\tf\n");
+    disk.Write("/p/sub/tags", "Name\tb.asm\t2;\"\tf\n");
+    disk.Write("/q/tags", "Name\tc.asm\t3;\"\tf\n");
+    disk.Write("/p/sub/x.asm", "    jp Name\n");
+    disk.Write("/elsewhere/y.asm", "    jp Name\n");
+    Request rq(session, log.Function());
+    EXPECT_EQ(Places(Definition(rq, At("file:///p/sub/x.asm", 0, 8))), std::vector<std::string>{"file:///p/sub/b.asm:2"});
+    // In no folder: every folder answers.
+    Request other(session, log.Function());
+    EXPECT_EQ(Places(Definition(other, At("file:///elsewhere/y.asm", 0, 8))),
+              (std::vector<std::string>{"file:///p/a.asm:1", "file:///p/sub/b.asm:2", "file:///q/c.asm:3"}));
+}
+
+TEST(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
+{
+    MemoryDisk disk;
+    Session session(disk);
+    Logged log;
+    SetFolders(session.workspace, {"file:///p"});
+    disk.Write("/p/tags", "Far\tsrc/far.asm\t1;\"\tf\n");
+    disk.Write("/p/src/far.asm", "Far:\n    ret\n");
+    disk.Write("/p/main.asm", "    call Far ; not Far in a comment\n");
+    disk.Write("/p/inc/macros.inc", "    db \"Far\"\n    jp Far\n");
+    disk.Write("/p/.hidden/skip.asm", "    jp Far\n");
+    disk.Write("/p/notes.txt", "    jp Far\n");
+    Json params = At("file:///p/src/far.asm", 0, 1);
+    params["context"] = {{"includeDeclaration", false}};
+    Request rq(session, log.Function());
+    EXPECT_EQ(Places(References(rq, params)), (std::vector<std::string>{"file:///p/inc/macros.inc:2", "file:///p/main.asm:1"}));
+    // An open document counts as the client has it, not as saved.
+    SetDocument(session.workspace, "file:///p/main.asm", "\n\n    jp Far\n");
+    Request open(session, log.Function());
+    EXPECT_EQ(Places(References(open, params)), (std::vector<std::string>{"file:///p/inc/macros.inc:2", "file:///p/main.asm:3"}));
+}
+
+}  // namespace
