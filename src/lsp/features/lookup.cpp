@@ -120,9 +120,12 @@ Json RangeOf(const Request &rq, const NameAtPosition &at)
     return LineRange(at.line, CharacterOf(line, at.start, utf8), CharacterOf(line, at.end, utf8));
 }
 
-int32_t LineOf(Request &rq, const Found &f)
+uint32_t LineOf(Request &rq, const Found &f)
 {
-    return f.def->line > 0 ? f.def->line : DefLine(*f.index, *f.def, FileText(rq, f.index->files[f.def->file]));
+    if (f.def->line >= 0)
+        return static_cast<uint32_t>(f.def->line);
+    // A search pattern: looked for in the file's text.
+    return DefLine(*f.index, *f.def, FileText(rq, f.index->files[f.def->file]));
 }
 
 std::string CurrentNameOf(const Found &f)
@@ -189,7 +192,7 @@ std::set<Place> ReferencePlaces(Request &rq, const NameAtPosition &at, const std
         std::vector<SourcePlace> written;
         AddSourcePlaces(*folder, ReferenceNames(*folder, at), &written);
         for (const SourcePlace &p : written) {
-            Place place{*p.path, static_cast<int32_t>(p.line) + 1};
+            Place place{*p.path, p.line};
             if (withDeclarations || !definitions.count(place))
                 places.insert(std::move(place));
         }

@@ -74,7 +74,7 @@ struct Found {
     const TagDef *def;
 };
 
-int32_t LineOf(Request &rq, const Found &f);
+uint32_t LineOf(Request &rq, const Found &f);
 
 // The name of a definition or use as the text now names it.
 std::string CurrentNameOf(const Found &f);
@@ -89,8 +89,12 @@ std::vector<Found> Uses(const NameAtPosition &at, bool *haveUses);
 // References lists.
 std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPosition &at);
 
-// A place in a file, its line from 1.
-using Place = std::pair<std::string, int32_t>;
+// A place in a file: its path (normal) and a line from 0.
+struct Place {
+    std::string path;
+    uint32_t line = 0;
+    auto operator<=>(const Place &) const = default;
+};
 
 Place PlaceOf(Request &rq, const Found &f);
 

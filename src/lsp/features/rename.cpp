@@ -48,12 +48,13 @@ struct Plan {
     std::vector<Occurrence> found;  // by file, line and column
 };
 
-// A place as the messages show it: its path under the folder, and its line.
-std::string Shown(const Folder &folder, const std::string &path, int32_t line)
+// A place as the messages show it: its path under the folder, and its line
+// (from 0) counted from 1.
+std::string Shown(const Folder &folder, const std::string &path, uint32_t line)
 {
     const std::string &root = folder.path;
     const std::string shown = FolderHolds(root, path) ? path.substr(root.size() + (root.back() == '/' ? 0 : 1)) : path;
-    return shown + ":" + std::to_string(line);
+    return shown + ":" + std::to_string(line + 1);
 }
 
 // Whether line holds name whole: no name character on either side.
@@ -124,8 +125,8 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
     const Found &def = *places[0].second;
     if (places.size() > 1)
         return refuse(asked, "it has " + std::to_string(places.size()) + " definitions, at " +
-                                 Shown(*def.folder, places[0].first.first, places[0].first.second) + " and " +
-                                 Shown(*places[1].second->folder, places[1].first.first, places[1].first.second));
+                                 Shown(*def.folder, places[0].first.path, places[0].first.line) + " and " +
+                                 Shown(*places[1].second->folder, places[1].first.path, places[1].first.line));
     for (Folder *folder : at.folders)
         if (folder == def.folder)
             plan->folder = folder;
@@ -141,13 +142,13 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
     bool inBody = false;
     for (const Occurrence &o : plan->found) {
         if (o.inCode && o.written != Written::kScopePart) {
-            holding.insert({o.doc->path, static_cast<int32_t>(o.line) + 1});
+            holding.insert({o.doc->path, o.line});
             inBody = inBody || o.inBody;
         }
     }
     const Place &defined = plan->definition = places[0].first;
     if (!holding.count(defined))
-        return refuse(name, "its definition at " + Shown(*plan->folder, defined.first, defined.second) +
+        return refuse(name, "its definition at " + Shown(*plan->folder, defined.path, defined.line) +
                                 " does not hold the name: a macro made it, or the file changed since the tags "
                                 "file was written");
 
@@ -161,7 +162,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
     std::sort(uses.begin(), uses.end());
     for (const Place &use : uses)
         if (!holding.count(use) && !inBody)
-            return refuse(name, "the assembler recorded a use of it at " + Shown(*plan->folder, use.first, use.second) +
+            return refuse(name, "the assembler recorded a use of it at " + Shown(*plan->folder, use.path, use.line) +
                                     ", a line that does not hold the name, and no macro's body writes it");
 
     // A macro called on an edited line that builds a longer name out of
@@ -177,7 +178,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
                 for (uint32_t d : tags.defsOfFile[file->second])
                     madeHere.emplace(tags.defs[d].line, tags.names[tags.defs[d].name]);
         }
-        const auto [first, last] = madeHere.equal_range(static_cast<int32_t>(o.line) + 1);
+        const auto [first, last] = madeHere.equal_range(static_cast<int32_t>(o.line));
         for (auto it = first; it != last; ++it) {
             const std::string &other = it->second;
             if (other == plan->tagged || other.find(plan->tagged) == std::string::npos ||
@@ -185,7 +186,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
                 continue;
             const std::string otherNow = CurrentName(plan->folder->renames, other);
             if (!HoldsWhole(LineText(*o.doc, o.line), otherNow))
-                return refuse(name, "at " + Shown(*plan->folder, o.doc->path, static_cast<int32_t>(o.line) + 1) +
+                return refuse(name, "at " + Shown(*plan->folder, o.doc->path, o.line) +
                                         " a macro defines " + otherNow +
                                         ", which holds the name but is not written there: renaming would change it");
         }
@@ -214,7 +215,7 @@ std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan
             continue;
         const TagDef &def = tags.defs[(*defs)[0]];
         const Found f{folder, &tags, &def};
-        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, PlaceOf(rq, f).first, LineOf(rq, f)) + ".";
+        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, PlaceOf(rq, f).path, LineOf(rq, f)) + ".";
     }
     return "";
 }
@@ -289,7 +290,7 @@ Reply Rename(Request &rq, const Json &params)
     if (!refusal.empty())
         return ErrorReply(kRequestFailed, refusal);
     r.result = WorkspaceEdit(rq, plan, newName);
-    NoteRename(&plan.folder->renames, plan.tagged, WholeNewName(plan, newName), plan.definition.first,
-               static_cast<uint32_t>(plan.definition.second - 1));
+    NoteRename(&plan.folder->renames, plan.tagged, WholeNewName(plan, newName), plan.definition.path,
+               plan.definition.line);
     return r;
 }

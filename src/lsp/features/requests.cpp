@@ -68,19 +68,19 @@ std::string CodeSpan(const std::string &text)
 
 // The definition's line and the comment lines directly above it, at most
 // kMaxHoverComments of them; *omitted: how many more there are.
-std::string SourceLines(Request &rq, const std::string &path, int32_t line, size_t *omitted)
+std::string SourceLines(Request &rq, const std::string &path, uint32_t line, size_t *omitted)
 {
     *omitted = 0;
     const std::string &text = FileText(rq, path);
     std::vector<size_t> starts = LineStarts(text);
-    if (line < 1 || static_cast<size_t>(line) > starts.size())
+    if (line >= starts.size())
         return "";
     auto isComment = [&](size_t l) {
         std::string_view t = TextLine(text, starts, l);
         size_t i = t.find_first_not_of(" \t");
         return i != std::string_view::npos && t[i] == ';';
     };
-    const auto last = static_cast<size_t>(line - 1);
+    const auto last = static_cast<size_t>(line);
     size_t first = last;
     while (first > 0 && isComment(first - 1))
         --first;
@@ -153,13 +153,13 @@ Reply References(Request &rq, const Json &params)
     std::string list = "[";
     std::string uriPath, uri;
     for (const Place &p : places) {
-        if (p.first != uriPath) {
-            uriPath = p.first;
+        if (p.path != uriPath) {
+            uriPath = p.path;
             uri = UriFromPath(uriPath);
         }
         if (list.size() > 1)
             list += ',';
-        AppendLocation(&list, uri, p.second);
+        AppendLocation(&list, uri, p.line);
     }
     r.raw = list + "]";
     return r;
@@ -187,7 +187,7 @@ Reply Hover(Request &rq, const Json &params)
         const Found &f = defs[i];
         const std::string name = CurrentNameOf(f);
         md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(name) + " at " +
-              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(rq, f)));
+              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(rq, f) + 1));
         if (recorded.count({name, PlaceOf(rq, f)}))
             md += ", where the assembler recorded it first used, before its definition";
     }
@@ -220,7 +220,7 @@ Reply DocumentHighlights(Request &rq, const Json &params)
     for (Folder *folder : at.folders)
         for (std::string &name : ReferenceNames(*folder, at))
             names.insert(std::move(name));
-    std::set<int32_t> definedHere;
+    std::set<uint32_t> definedHere;
     for (const Found &f : Definitions(at))
         if (f.index->files[f.def->file] == doc.path)
             definedHere.insert(LineOf(rq, f));
@@ -233,7 +233,7 @@ Reply DocumentHighlights(Request &rq, const Json &params)
         const std::string_view text = LineText(doc, site.line);
         r.result.push_back({{"range", LineRange(site.line, CharacterOf(text, site.start, rq.session.utf8Positions),
                                                 CharacterOf(text, site.end, rq.session.utf8Positions))},
-                            {"kind", definedHere.count(static_cast<int32_t>(site.line) + 1) ? 3 : 2}});
+                            {"kind", definedHere.count(site.line) ? 3 : 2}});
     });
     return r;
 }
@@ -275,7 +275,7 @@ Reply DocumentSymbols(Request &rq, const Json &params)
     struct Entry {
         std::string name;
         char kind;
-        int32_t line;
+        uint32_t line;
     };
     std::vector<Entry> entries;
     for (Folder *folder : FoldersFor(rq.ws, doc.path, rq.log)) {
@@ -290,7 +290,7 @@ Reply DocumentSymbols(Request &rq, const Json &params)
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.line < b.line; });
     auto symbolOf = [&](const std::string &name, const Entry &e) {
-        const auto line = static_cast<uint32_t>(std::min<size_t>(e.line - 1, doc.lineStarts.size() - 1));
+        const auto line = static_cast<uint32_t>(std::min<size_t>(e.line, doc.lineStarts.size() - 1));
         const std::string_view text = LineText(doc, line);
         const Json range = LineRange(line, 0, CharacterOf(text, text.size(), rq.session.utf8Positions));
         return Json{{"name", name}, {"kind", SymbolKindOf(e.kind)}, {"detail", KindText(e.kind)},
@@ -380,7 +380,7 @@ Reply Completion(Request &rq, const Json &params)
             items.push_back({{"label", label},
                              {"kind", CompletionKindOf(f.def->kind)},
                              {"detail", std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
-                                            std::to_string(LineOf(rq, f))},
+                                            std::to_string(LineOf(rq, f) + 1)},
                              {"textEdit", {{"range", edit}, {"newText", label}}}});
         }
     }

@@ -23,9 +23,9 @@ Json LineRange(uint32_t line, uint32_t start, uint32_t end)
     return {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}};
 }
 
-Json LocationAt(const std::string &uri, int32_t line)
+Json LocationAt(const std::string &uri, uint32_t line)
 {
-    return {{"uri", uri}, {"range", LineRange(static_cast<uint32_t>(line > 0 ? line - 1 : 0), 0, 0)}};
+    return {{"uri", uri}, {"range", LineRange(line, 0, 0)}};
 }
 
 std::string Serialise(const Json &json)
@@ -33,9 +33,9 @@ std::string Serialise(const Json &json)
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void AppendLocation(std::string *out, const std::string &uri, int32_t line)
+void AppendLocation(std::string *out, const std::string &uri, uint32_t line)
 {
-    const std::string position = "{\"line\":" + std::to_string(line > 0 ? line - 1 : 0) + ",\"character\":0}";
+    const std::string position = "{\"line\":" + std::to_string(line) + ",\"character\":0}";
     *out += "{\"uri\":\"";
     *out += uri;
     *out += "\",\"range\":{\"start\":";

@@ -62,13 +62,13 @@ bool ReadTextPosition(const Json &params, TextPosition *at);
 // A Range within one line (from 0), from one character of it to another.
 Json LineRange(uint32_t line, uint32_t start, uint32_t end);
 
-// A Location at line (from 1) of the file at uri.
-Json LocationAt(const std::string &uri, int32_t line);
+// A Location at line (from 0) of the file at uri.
+Json LocationAt(const std::string &uri, uint32_t line);
 
 // The same as JSON text, appended to out: a list of thousands is made this
 // way, as building it as JSON values takes a hundred times as long. uri
 // needs no escapes (UriFromPath escapes every character that would).
-void AppendLocation(std::string *out, const std::string &uri, int32_t line);
+void AppendLocation(std::string *out, const std::string &uri, uint32_t line);
 
 // The text as JSON serialises it, invalid UTF-8 replaced.
 std::string Serialise(const Json &json);

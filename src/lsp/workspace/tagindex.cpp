@@ -49,8 +49,10 @@ void AddLine(TagIndex *index, const std::string &folder, const char *line, int32
         int64_t n = 0;
         for (size_t i = 0; i < addrLen && address[i] >= '0' && address[i] <= '9' && n < INT32_MAX; ++i)
             n = n * 10 + (address[i] - '0');
-        def.line = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), 1));
+        // Line 0 of a tags file stands for its first line.
+        def.line = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), 1) - 1);
     } else if (address[0] == '/' || address[0] == '?') {
+        def.line = -1;
         def.pattern = static_cast<uint32_t>(index->patterns.size());
         def.backward = address[0] == '?';
         index->patterns.push_back(SearchPattern(address, static_cast<size_t>(len - f.addrStart)));
@@ -128,10 +130,10 @@ const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string
     return at == index.nameIds.end() ? nullptr : &index.defsOfName[at->second];
 }
 
-int32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text)
+uint32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text)
 {
-    if (def.line > 0)
-        return def.line;
+    if (def.line >= 0)
+        return static_cast<uint32_t>(def.line);
     const std::string &pattern = index.patterns[def.pattern];
     const bool start = !pattern.empty() && pattern[0] == '^';
     const bool end = pattern.size() >= 1 && pattern.back() == '$' &&
@@ -143,15 +145,15 @@ int32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &tex
         body.push_back(pattern[i]);
     }
     const std::vector<size_t> starts = LineStarts(text);
-    int32_t found = 0;
-    for (size_t l = 0; l < starts.size() && (def.backward || found == 0); ++l) {
+    int64_t found = -1;
+    for (size_t l = 0; l < starts.size() && (def.backward || found < 0); ++l) {
         const std::string_view line = TextLine(text, starts, l);
         const bool match = start && end ? line == body
                            : start      ? line.substr(0, body.size()) == body
                            : end        ? line.size() >= body.size() && line.substr(line.size() - body.size()) == body
                                         : line.find(body) != std::string_view::npos;
         if (match)
-            found = static_cast<int32_t>(std::min<size_t>(l + 1, INT32_MAX));
+            found = static_cast<int64_t>(std::min<size_t>(l, UINT32_MAX));
     }
-    return found > 0 ? found : 1;
+    return found >= 0 ? static_cast<uint32_t>(found) : 0;
 }

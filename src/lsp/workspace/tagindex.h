@@ -13,7 +13,7 @@
 struct TagDef {
     uint32_t name;    // in TagIndex::names
     uint32_t file;    // in TagIndex::files
-    int32_t line;     // from 1; 0 when the address is a pattern
+    int32_t line;     // from 0; -1 when the address is a pattern
     uint32_t pattern; // in TagIndex::patterns, when line is 0
     char kind;        // 'f', 'v', 'd', 'r', or 0 for none
     bool backward;    // a ?pattern?: its last match, as Vim takes it
@@ -46,7 +46,7 @@ bool LoadTagIndex(Disk &disk, const std::string &path, TagIndex *index, bool for
 // The definitions of a name (none for a name the index does not hold).
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name);
 
-// The line (from 1) that a definition points at: its own, or the line of
+// The line (from 0) that a definition points at: its own, or the line of
 // text that its pattern matches, the first for /pattern/ and the last for
-// ?pattern? (1 when none does).
-int32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text);
+// ?pattern? (the first line when none does).
+uint32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text);

@@ -18,9 +18,9 @@ LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Docume
         for (uint32_t d : index->defsOfFile[file->second]) {
             const TagDef &def = index->defs[d];
             const std::string &name = index->names[def.name];
-            if (def.line < 1 || (def.kind != 'f' && def.kind != 'v') || name.find('.') != std::string::npos)
+            if (def.line < 0 || (def.kind != 'f' && def.kind != 'v') || name.find('.') != std::string::npos)
                 continue;
-            const auto line = static_cast<size_t>(def.line - 1);
+            const auto line = static_cast<size_t>(def.line);
             bool inComment = false;
             const std::string code = CodeOf(LineText(doc, line), &inComment);
             // Only a macro call: its first word is a macro's name (the
