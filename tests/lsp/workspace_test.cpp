@@ -74,18 +74,17 @@ struct Logged {
     }
 };
 
-Json At(const std::string &uri, uint32_t line, uint32_t character)
+TextPosition At(const std::string &uri, uint32_t line, uint32_t character)
 {
-    return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+    return {uri, line, character};
 }
 
-// The file:line of each location in a reply.
-std::vector<std::string> Places(const Reply &r)
+// The path:line (from 1) of each place.
+std::vector<std::string> Places(const std::vector<Place> &found)
 {
-    const Json list = r.raw.empty() ? r.result : Json::parse(r.raw);
     std::vector<std::string> places;
-    for (const Json &l : list)
-        places.push_back(l["uri"].get<std::string>() + ":" + std::to_string(l["range"]["start"]["line"].get<int>() + 1));
+    for (const Place &p : found)
+        places.push_back(p.path + ":" + std::to_string(p.line + 1));
     return places;
 }
 
@@ -103,11 +102,11 @@ TEST(Workspace, TheTagsFileFromTheDiskAgainWhenItChanges)
 
     disk.Write("/p/tags", "Main\tmain.asm\t1;\"\tf\n");
     Request again(session, log.Function());
-    EXPECT_EQ(Places(Definition(again, At("file:///p/main.asm", 1, 8))), std::vector<std::string>{"file:///p/main.asm:1"});
+    EXPECT_EQ(Places(Definition(again, At("file:///p/main.asm", 1, 8))), std::vector<std::string>{"/p/main.asm:1"});
     // Rewritten: read again, the old line gone.
     disk.Write("/p/tags", "Main\tmain.asm\t3;\"\tf\n");
     Request third(session, log.Function());
-    EXPECT_EQ(Places(Definition(third, At("file:///p/main.asm", 1, 8))), std::vector<std::string>{"file:///p/main.asm:3"});
+    EXPECT_EQ(Places(Definition(third, At("file:///p/main.asm", 1, 8))), std::vector<std::string>{"/p/main.asm:3"});
     // Unchanged: not read again.
     const int reads = disk.reads;
     Request fourth(session, log.Function());
@@ -127,11 +126,11 @@ TEST(Workspace, AFileIsServedByTheInnermostFolderThatHoldsIt)
     disk.Write("/p/sub/x.asm", "    jp Name\n");
     disk.Write("/elsewhere/y.asm", "    jp Name\n");
     Request rq(session, log.Function());
-    EXPECT_EQ(Places(Definition(rq, At("file:///p/sub/x.asm", 0, 8))), std::vector<std::string>{"file:///p/sub/b.asm:2"});
+    EXPECT_EQ(Places(Definition(rq, At("file:///p/sub/x.asm", 0, 8))), std::vector<std::string>{"/p/sub/b.asm:2"});
     // In no folder: every folder answers.
     Request other(session, log.Function());
     EXPECT_EQ(Places(Definition(other, At("file:///elsewhere/y.asm", 0, 8))),
-              (std::vector<std::string>{"file:///p/a.asm:1", "file:///p/sub/b.asm:2", "file:///q/c.asm:3"}));
+              (std::vector<std::string>{"/p/a.asm:1", "/p/sub/b.asm:2", "/q/c.asm:3"}));
 }
 
 TEST(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
@@ -146,14 +145,13 @@ TEST(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
     disk.Write("/p/inc/macros.inc", "    db \"Far\"\n    jp Far\n");
     disk.Write("/p/.hidden/skip.asm", "    jp Far\n");
     disk.Write("/p/notes.txt", "    jp Far\n");
-    Json params = At("file:///p/src/far.asm", 0, 1);
-    params["context"] = {{"includeDeclaration", false}};
+    const TextPosition far = At("file:///p/src/far.asm", 0, 1);
     Request rq(session, log.Function());
-    EXPECT_EQ(Places(References(rq, params)), (std::vector<std::string>{"file:///p/inc/macros.inc:2", "file:///p/main.asm:1"}));
+    EXPECT_EQ(Places(References(rq, far, false)), (std::vector<std::string>{"/p/inc/macros.inc:2", "/p/main.asm:1"}));
     // An open document counts as the client has it, not as saved.
     SetDocument(session.workspace, "file:///p/main.asm", "\n\n    jp Far\n");
     Request open(session, log.Function());
-    EXPECT_EQ(Places(References(open, params)), (std::vector<std::string>{"file:///p/inc/macros.inc:2", "file:///p/main.asm:3"}));
+    EXPECT_EQ(Places(References(open, far, false)), (std::vector<std::string>{"/p/inc/macros.inc:2", "/p/main.asm:3"}));
 }
 
 }  // namespace

@@ -61,16 +61,13 @@ const std::string &FileText(Request &rq, const std::string &path)
 // The line and byte column of a request's position, its document loaded
 // into *source; false when its line lies outside it (a character past
 // the line's end stands for the end).
-bool LineAtPosition(Request &rq, const Json &params, Source *source, TextPosition *pos, std::string_view *line,
-                    size_t *column)
+bool LineAtPosition(Request &rq, const TextPosition &pos, Source *source, std::string_view *line, size_t *column)
 {
-    if (!ReadTextPosition(params, pos))
+    LoadSource(rq, pos.uri, source);
+    if (!source->doc || pos.line >= source->doc->lineStarts.size())
         return false;
-    LoadSource(rq, pos->uri, source);
-    if (!source->doc || pos->line >= source->doc->lineStarts.size())
-        return false;
-    *line = LineText(*source->doc, pos->line);
-    *column = ByteColumn(*line, pos->character, rq.session.utf8Positions);
+    *line = LineText(*source->doc, pos.line);
+    *column = ByteColumn(*line, pos.character, rq.session.utf8Positions);
     return true;
 }
 
@@ -91,12 +88,11 @@ std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *
     return scope;
 }
 
-bool FindName(Request &rq, const Json &params, NameAtPosition *at, bool withUses)
+bool FindName(Request &rq, const TextPosition &pos, NameAtPosition *at, bool withUses)
 {
-    TextPosition pos;
     std::string_view line;
     size_t column;
-    if (!LineAtPosition(rq, params, &at->source, &pos, &line, &column) ||
+    if (!LineAtPosition(rq, pos, &at->source, &line, &column) ||
         !NameAt(line, column, &at->start, &at->end))
         return false;
     const Document *doc = at->source.doc;
@@ -113,11 +109,11 @@ bool FindName(Request &rq, const Json &params, NameAtPosition *at, bool withUses
     return true;
 }
 
-Json RangeOf(const Request &rq, const NameAtPosition &at)
+LineSpan SpanOf(const Request &rq, const NameAtPosition &at)
 {
     const bool utf8 = rq.session.utf8Positions;
     std::string_view line = LineText(*at.source.doc, at.line);
-    return LineRange(at.line, CharacterOf(line, at.start, utf8), CharacterOf(line, at.end, utf8));
+    return {at.line, CharacterOf(line, at.start, utf8), CharacterOf(line, at.end, utf8)};
 }
 
 uint32_t LineOf(Request &rq, const Found &f)

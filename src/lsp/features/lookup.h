@@ -14,9 +14,22 @@
 #include <vector>
 
 #include "lsp/features/session.h"
-#include "lsp/protocol/json.h"
 #include "lsp/workspace/documents.h"
 #include "lsp/workspace/folders.h"
+
+// A position in a document, as a request names it: its line from 0, its
+// character in the units the session agreed on.
+struct TextPosition {
+    std::string uri;
+    uint32_t line = 0;
+    uint32_t character = 0;
+};
+
+// A span of one line, in the session's characters.
+struct LineSpan {
+    uint32_t line = 0;
+    uint32_t start = 0, end = 0;
+};
 
 // A request's document: the client's, for an open one, else the file's.
 struct Source {
@@ -36,8 +49,7 @@ const std::string &FileText(Request &rq, const std::string &path);
 // The line and byte column of a request's position, its document loaded
 // into *source; false when its line lies outside it (a character past the
 // line's end stands for the end). Begins the request.
-bool LineAtPosition(Request &rq, const Json &params, Source *source, TextPosition *pos, std::string_view *line,
-                    size_t *column);
+bool LineAtPosition(Request &rq, const TextPosition &pos, Source *source, std::string_view *line, size_t *column);
 
 
 // The global label in force at line (from 0) of doc, as the assembler
@@ -62,10 +74,10 @@ struct NameAtPosition {
 };
 
 // withUses: the request needs the uses files too.
-bool FindName(Request &rq, const Json &params, NameAtPosition *at, bool withUses);
+bool FindName(Request &rq, const TextPosition &pos, NameAtPosition *at, bool withUses);
 
-// The range of the name at, in the client's characters.
-Json RangeOf(const Request &rq, const NameAtPosition &at);
+// The span of the name at, in the client's characters.
+LineSpan SpanOf(const Request &rq, const NameAtPosition &at);
 
 // A definition (or use) of a name, in the folder whose file holds it.
 struct Found {

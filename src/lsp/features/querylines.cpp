@@ -48,80 +48,59 @@ size_t ColumnOf(std::string_view line, const std::string &word)
     return 0;
 }
 
-// The JSON of a reply, whether made as values or as text.
-Json ResultOf(const Reply &r)
-{
-    return r.raw.empty() ? r.result : Json::parse(r.raw, nullptr, false);
-}
-
-// The word at the request's position, as written.
-std::string WordAt(Request &rq, const Json &params)
+// The word at a position, as written.
+std::string WordAt(Request &rq, const TextPosition &pos)
 {
     Source source;
-    TextPosition pos;
     std::string_view line;
     size_t column, start, end;
-    if (!LineAtPosition(rq, params, &source, &pos, &line, &column) || !NameAt(line, column, &start, &end))
+    if (!LineAtPosition(rq, pos, &source, &line, &column) || !NameAt(line, column, &start, &end))
         return "";
     return std::string(line.substr(start, end - start));
 }
 
 }  // namespace
 
-Reply QueryLines(Request &rq, const Json &params)
+std::variant<std::vector<std::string>, Refusal> QueryLines(Request &rq, const std::string &kind,
+                                                           const TextPosition &at, const std::string &name,
+                                                           const std::string &relativeTo)
 {
-    const std::string kind = StringMember(params, "kind");
-    const std::string name = StringMember(params, "name");
-    const std::string relativeTo = NormalPath(StringMember(params, "relativeTo"));
-    Json ask = params;
+    TextPosition pos = at;
     if (!name.empty()) {
         SetDocument(rq.ws, kNameUri, name);
-        ask["textDocument"] = {{"uri", kNameUri}};
-        ask["position"] = {{"line", 0u}, {"character", 0u}};
+        pos = {kNameUri, 0, 0};
     }
-    Reply r;
-    r.result = Json::array();
-    Json answer;
+    std::vector<std::string> lines;
+    std::vector<Place> places;
     if (kind == "definition") {
-        answer = ResultOf(Definition(rq, ask));
+        places = Definition(rq, pos);
     } else if (kind == "references") {
-        ask["context"] = {{"includeDeclaration", false}};
-        answer = ResultOf(References(rq, ask));
+        places = References(rq, pos, false);
     } else if (kind == "name") {
-        answer = ResultOf(TagNames(rq, ask));
-        if (answer.is_object()) {
-            r.result.push_back(StringMember(answer, "written"));
-            r.result.push_back(StringMember(answer, "name"));
-            if (const Json *tags = Member(answer, "tags"); tags && tags->is_array())
-                for (const Json &t : *tags)
-                    r.result.push_back(t);
+        if (const auto names = TagNames(rq, pos)) {
+            lines = {names->written, names->name};
+            lines.insert(lines.end(), names->tags.begin(), names->tags.end());
         }
     } else if (kind == "names") {
-        r.result = ResultOf(AllTagNames(rq, ask));
+        lines = AllTagNames(rq);
     } else {
-        r = ErrorReply(kInvalidParams, "no such query: " + kind);
+        if (!name.empty())
+            CloseDocument(rq.ws, kNameUri);
+        return Refusal{"no such query: " + kind};
     }
-    if ((kind == "definition" || kind == "references") && answer.is_array()) {
-        const std::string word = name.empty() ? WordAt(rq, ask) : name;
-        std::map<std::string, std::vector<size_t>> lineStarts;  // of each file named
-        for (const Json &location : answer) {
-            const std::string path = PathFromUri(StringMember(location, "uri"));
-            const Json *range = Member(location, "range");
-            const Json *start = range ? Member(*range, "start") : nullptr;
-            const Json *line = start ? Member(*start, "line") : nullptr;
-            if (path.empty() || !line || !line->is_number_unsigned())
-                continue;
-            const auto l = line->get<size_t>();
-            const std::string &text = FileText(rq, path);
-            auto [starts, added] = lineStarts.try_emplace(path);
-            if (added)
-                starts->second = LineStarts(text);
-            std::string_view lineText = TextLine(text, starts->second, l);
-            r.result.push_back(Shown(path, relativeTo) + ":" + std::to_string(l + 1) + ":" +
-                               std::to_string(ColumnOf(lineText, word) + 1) + ":" + std::string(lineText));
-        }
+    const std::string folder = NormalPath(relativeTo);
+    const std::string word = places.empty() ? "" : name.empty() ? WordAt(rq, pos) : name;
+    std::map<std::string, std::vector<size_t>> lineStarts;  // of each file named
+    for (const Place &p : places) {
+        const std::string &text = FileText(rq, p.path);
+        auto [starts, added] = lineStarts.try_emplace(p.path);
+        if (added)
+            starts->second = LineStarts(text);
+        std::string_view lineText = TextLine(text, starts->second, p.line);
+        lines.push_back(Shown(p.path, folder) + ":" + std::to_string(p.line + 1) + ":" +
+                        std::to_string(ColumnOf(lineText, word) + 1) + ":" + std::string(lineText));
     }
     if (!name.empty())
         CloseDocument(rq.ws, kNameUri);
-    return r;
+    return lines;
 }

@@ -4,19 +4,25 @@
 // the command line (quillmark-lsp --query).
 #pragma once
 
-#include "lsp/workspace/folders.h"
-#include "lsp/features/session.h"
-#include "lsp/protocol/json.h"
+#include <string>
+#include <variant>
+#include <vector>
 
-// params: kind ("definition", "references", "name" or "names"), and but
-// for names a textDocument and position as a definition request has them;
-// name (optional) asks about that name itself, under no scope; relativeTo
-// (optional) a folder below which files are named relative to it.
+#include "lsp/features/lookup.h"
+#include "lsp/features/results.h"
+#include "lsp/features/session.h"
+
+// kind: "definition", "references", "name" or "names" (which asks about no
+// position); pos the position of the others; name, when not "", asks about
+// that name itself, under no scope; relativeTo, when not "", a folder below
+// which files are named relative to it.
 //
-// The result is a list of lines. A place is FILE:LINE:COLUMN:TEXT (LINE
-// and the byte COLUMN from 1, the column of the name on that line or 1;
-// TEXT the line, as the client's open document or the file holds it).
-// name gives the name at the position as written, then as the engine reads
-// it (a local .x as Scope.x), then the names of the tags it stands for;
-// names every name of the tags once, in byte order.
-Reply QueryLines(Request &rq, const Json &params);
+// The answer is a list of lines, or a refusal for another kind. A place is
+// FILE:LINE:COLUMN:TEXT (LINE and the byte COLUMN from 1, the column of the
+// name on that line or 1; TEXT the line, as the client's open document or
+// the file holds it). name gives the name at the position as written, then
+// as the engine reads it (a local .x as Scope.x), then the names of the
+// tags it stands for; names every name of the tags once, in byte order.
+std::variant<std::vector<std::string>, Refusal> QueryLines(Request &rq, const std::string &kind,
+                                                           const TextPosition &pos, const std::string &name,
+                                                           const std::string &relativeTo);

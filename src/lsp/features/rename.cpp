@@ -228,69 +228,55 @@ std::string NewText(const Plan &plan, const Occurrence &o, const std::string &ne
     return o.written == Written::kLocal ? local : plan.scope + local;
 }
 
-// The edits of the plan as a WorkspaceEdit: documentChanges with the
-// versions of open documents where the client takes them, else changes.
-Json WorkspaceEdit(Request &rq, const Plan &plan, const std::string &newName)
+// The edits of the plan, by file, with the versions of open documents
+// where the client takes them.
+RenameEdit EditsOf(Request &rq, const Plan &plan, const std::string &newName)
 {
-    Json changes = Json::object(), documentChanges = Json::array();
+    RenameEdit edit{rq.session.editsWithVersions, {}};
+    const bool utf8 = rq.session.utf8Positions;
     for (size_t i = 0; i < plan.found.size();) {
         const Document &doc = *plan.found[i].doc;
-        const std::string &path = doc.path;
-        Json edits = Json::array();
+        FileEdits file{doc.path, std::nullopt, {}};
+        if (edit.withVersions)
+            if (const Document *open = FindDocumentAt(rq.ws, doc.path))
+                file.version = open->clientVersion;
         for (; i < plan.found.size() && plan.found[i].doc == &doc; ++i) {
             const Occurrence &o = plan.found[i];
             const std::string_view line = LineText(doc, o.line);
-            edits.push_back({{"range", LineRange(o.line, CharacterOf(line, o.start, rq.session.utf8Positions),
-                                                 CharacterOf(line, o.end, rq.session.utf8Positions))},
-                             {"newText", NewText(plan, o, newName)}});
+            file.edits.push_back({{o.line, CharacterOf(line, o.start, utf8), CharacterOf(line, o.end, utf8)},
+                                  NewText(plan, o, newName)});
         }
-        const std::string uri = UriFromPath(path);
-        if (rq.session.editsWithVersions) {
-            const Document *open = FindDocumentAt(rq.ws, path);
-            documentChanges.push_back(
-                {{"textDocument", {{"uri", uri}, {"version", open ? Json(open->clientVersion) : Json(nullptr)}}},
-                 {"edits", std::move(edits)}});
-        } else {
-            changes[uri] = std::move(edits);
-        }
+        edit.files.push_back(std::move(file));
     }
-    if (rq.session.editsWithVersions)
-        return {{"documentChanges", std::move(documentChanges)}};
-    return {{"changes", std::move(changes)}};
+    return edit;
 }
 
 }  // namespace
 
-Reply PrepareRename(Request &rq, const Json &params)
+std::variant<std::monostate, PrepareRenameResult, Refusal> PrepareRename(Request &rq, const TextPosition &pos)
 {
     NameAtPosition at;
-    Reply r;
-    r.result = nullptr;
-    if (!FindName(rq, params, &at, true))
-        return r;
+    if (!FindName(rq, pos, &at, true))
+        return std::monostate{};
     Plan plan;
     if (std::string refusal = PlanRename(rq, at, &plan); !refusal.empty())
-        return ErrorReply(kRequestFailed, refusal);
-    r.result = {{"range", RangeOf(rq, at)}, {"placeholder", at.name}};
-    return r;
+        return Refusal{refusal};
+    return PrepareRenameResult{SpanOf(rq, at), at.name};
 }
 
-Reply Rename(Request &rq, const Json &params)
+std::variant<RenameEdit, Refusal> Rename(Request &rq, const TextPosition &pos, const std::string &newName)
 {
     NameAtPosition at;
-    Reply r;
-    r.result = nullptr;
-    if (!FindName(rq, params, &at, true))
-        return ErrorReply(kRequestFailed, "There is no name to rename there.");
-    const std::string newName = StringMember(params, "newName");
+    if (!FindName(rq, pos, &at, true))
+        return Refusal{"There is no name to rename there."};
     Plan plan;
     std::string refusal = PlanRename(rq, at, &plan);
     if (refusal.empty())
         refusal = CheckNewName(rq, at, plan, newName);
     if (!refusal.empty())
-        return ErrorReply(kRequestFailed, refusal);
-    r.result = WorkspaceEdit(rq, plan, newName);
+        return Refusal{refusal};
+    RenameEdit edit = EditsOf(rq, plan, newName);
     NoteRename(&plan.folder->renames, plan.tagged, WholeNewName(plan, newName), plan.definition.path,
                plan.definition.line);
-    return r;
+    return edit;
 }

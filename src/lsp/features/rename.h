@@ -5,18 +5,17 @@
 // assembler makes is refused, with the place that blocks it.
 #pragma once
 
-#include "lsp/workspace/folders.h"
+#include <string>
+#include <variant>
+
+#include "lsp/features/lookup.h"
+#include "lsp/features/results.h"
 #include "lsp/features/session.h"
-#include "lsp/protocol/json.h"
 
+// The span and placeholder of the name at the position, nothing where
+// there is none, or the refusal that says why it cannot be renamed.
+std::variant<std::monostate, PrepareRenameResult, Refusal> PrepareRename(Request &rq, const TextPosition &pos);
 
-// The range and placeholder of the name at the position, null where there
-// is none, or an error that says why it cannot be renamed.
-Reply PrepareRename(Request &rq, const Json &params);
-
-// The WorkspaceEdit that renames the name at the position to newName, or
-// an error that says why it cannot.
-Reply Rename(Request &rq, const Json &params);
-
-// The error code of a refused rename.
-constexpr int kRequestFailed = -32803;
+// The edits that rename the name at the position to newName, or the
+// refusal that says why they cannot.
+std::variant<RenameEdit, Refusal> Rename(Request &rq, const TextPosition &pos, const std::string &newName);

@@ -1,6 +1,7 @@
 #include "lsp/features/requests.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <set>
 #include <unordered_map>
@@ -16,43 +17,6 @@
 #include "lsp/workspace/uri.h"
 
 namespace {
-// The places as a JSON list, written as text (see AppendLocation).
-std::string Locations(Request &rq, const std::vector<Found> &found)
-{
-    std::string list = "[";
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (i)
-            list += ',';
-        AppendLocation(&list, found[i].index->fileUris[found[i].def->file], LineOf(rq, found[i]));
-    }
-    return list + "]";
-}
-
-const char *KindText(char kind)
-{
-    switch (kind) {
-    case 'f':
-        return "label in ROM";
-    case 'v':
-        return "variable";
-    case 'd':
-        return "constant";
-    default:
-        return "tag";
-    }
-}
-
-// SymbolKind: Function, Variable, Constant; Field for other lines.
-int SymbolKindOf(char kind)
-{
-    return kind == 'f' ? 12 : kind == 'v' ? 13 : kind == 'd' ? 14 : 8;
-}
-
-// CompletionItemKind: Function, Variable, Constant; Text for other lines.
-int CompletionKindOf(char kind)
-{
-    return kind == 'f' ? 3 : kind == 'v' ? 6 : kind == 'd' ? 21 : 1;
-}
 
 // Markdown that shows text as code, whatever backticks it holds.
 std::string CodeSpan(const std::string &text)
@@ -96,34 +60,45 @@ std::string SourceLines(Request &rq, const std::string &path, uint32_t line, siz
 
 }  // namespace
 
-Reply Definition(Request &rq, const Json &params)
+const char *KindText(char kind)
 {
-    NameAtPosition at;
-    Reply r;
-    r.result = Json::array();
-    if (FindName(rq, params, &at, false))
-        r.raw = Locations(rq, Definitions(at));
-    return r;
+    switch (kind) {
+    case 'f':
+        return "label in ROM";
+    case 'v':
+        return "variable";
+    case 'd':
+        return "constant";
+    default:
+        return "tag";
+    }
 }
 
-Reply TagNames(Request &rq, const Json &params)
+std::vector<Place> Definition(Request &rq, const TextPosition &pos)
 {
     NameAtPosition at;
-    Reply r;
-    r.result = nullptr;
-    if (!FindName(rq, params, &at, false))
-        return r;
-    Json tags = Json::array();
+    std::vector<Place> places;
+    if (FindName(rq, pos, &at, false))
+        for (const Found &f : Definitions(at))
+            places.push_back(PlaceOf(rq, f));
+    return places;
+}
+
+std::optional<TagNamesResult> TagNames(Request &rq, const TextPosition &pos)
+{
+    NameAtPosition at;
+    if (!FindName(rq, pos, &at, false))
+        return std::nullopt;
+    TagNamesResult r{at.name, at.scope.empty() ? at.name : at.scope + at.name, {}};
     for (const Found &f : Definitions(at)) {
         const std::string &name = f.index->names[f.def->name];
-        if (std::find(tags.begin(), tags.end(), name) == tags.end())
-            tags.push_back(name);
+        if (std::find(r.tags.begin(), r.tags.end(), name) == r.tags.end())
+            r.tags.push_back(name);
     }
-    r.result = {{"written", at.name}, {"name", at.scope.empty() ? at.name : at.scope + at.name}, {"tags", tags}};
     return r;
 }
 
-Reply AllTagNames(Request &rq, const Json &)
+std::vector<std::string> AllTagNames(Request &rq)
 {
     std::set<std::string> names;
     for (Folder &folder : rq.ws.folders) {
@@ -131,50 +106,27 @@ Reply AllTagNames(Request &rq, const Json &)
         for (const std::string &name : folder.tags.index.names)
             names.insert(CurrentName(folder.renames, name));
     }
-    Reply r;
-    r.result = Json::array();
-    for (const std::string &name : names)
-        r.result.push_back(name);
-    return r;
+    return {names.begin(), names.end()};
 }
 
-Reply References(Request &rq, const Json &params)
+std::vector<Place> References(Request &rq, const TextPosition &pos, bool withDeclarations)
 {
     NameAtPosition at;
-    Reply r;
-    r.result = Json::array();
-    if (!FindName(rq, params, &at, true))
-        return r;
-    const Json *context = Member(params, "context");
-    const Json *withDecl = context ? Member(*context, "includeDeclaration") : nullptr;
+    if (!FindName(rq, pos, &at, true))
+        return {};
     bool haveUses;
-    const std::set<Place> places = ReferencePlaces(rq, at, Uses(at, &haveUses), Definitions(at),
-                                                   withDecl && withDecl->is_boolean() && withDecl->get<bool>());
-    std::string list = "[";
-    std::string uriPath, uri;
-    for (const Place &p : places) {
-        if (p.path != uriPath) {
-            uriPath = p.path;
-            uri = UriFromPath(uriPath);
-        }
-        if (list.size() > 1)
-            list += ',';
-        AppendLocation(&list, uri, p.line);
-    }
-    r.raw = list + "]";
-    return r;
+    const std::set<Place> places = ReferencePlaces(rq, at, Uses(at, &haveUses), Definitions(at), withDeclarations);
+    return {places.begin(), places.end()};
 }
 
-Reply Hover(Request &rq, const Json &params)
+std::optional<HoverResult> Hover(Request &rq, const TextPosition &pos)
 {
     NameAtPosition at;
-    Reply r;
-    r.result = nullptr;
-    if (!FindName(rq, params, &at, true))
-        return r;
+    if (!FindName(rq, pos, &at, true))
+        return std::nullopt;
     std::vector<Found> defs = Definitions(at);
     if (defs.empty())
-        return r;
+        return std::nullopt;
     // A name that a patch used before its definition: the assembler
     // recorded that first use as its place, and the tag points there.
     bool haveUses;
@@ -204,17 +156,15 @@ Reply Hover(Request &rq, const Json &params)
               " more above:";
     if (!source.empty())
         md += "\n\n```rgbds\n" + source + "\n```";
-    r.result = {{"contents", {{"kind", "markdown"}, {"value", md}}}, {"range", RangeOf(rq, at)}};
-    return r;
+    return HoverResult{md, SpanOf(rq, at)};
 }
 
-Reply DocumentHighlights(Request &rq, const Json &params)
+std::vector<Highlight> DocumentHighlights(Request &rq, const TextPosition &pos)
 {
     NameAtPosition at;
-    Reply r;
-    r.result = Json::array();
-    if (!FindName(rq, params, &at, true))
-        return r;
+    std::vector<Highlight> found;
+    if (!FindName(rq, pos, &at, true))
+        return found;
     const Document &doc = *at.source.doc;
     std::set<std::string> names;
     for (Folder *folder : at.folders)
@@ -231,18 +181,17 @@ Reply DocumentHighlights(Request &rq, const Json &params)
         if (!names.count(site.name))
             return;
         const std::string_view text = LineText(doc, site.line);
-        r.result.push_back({{"range", LineRange(site.line, CharacterOf(text, site.start, rq.session.utf8Positions),
-                                                CharacterOf(text, site.end, rq.session.utf8Positions))},
-                            {"kind", definedHere.count(site.line) ? 3 : 2}});
+        const bool utf8 = rq.session.utf8Positions;
+        found.push_back({{site.line, CharacterOf(text, site.start, utf8), CharacterOf(text, site.end, utf8)},
+                         definedHere.count(site.line) > 0});
     });
-    return r;
+    return found;
 }
 
-Reply WorkspaceSymbols(Request &rq, const Json &params)
+std::vector<WorkspaceSymbol> WorkspaceSymbols(Request &rq, const std::string &asked)
 {
-    const std::string query = LowerAscii(StringMember(params, "query"));
-    Reply r;
-    r.result = Json::array();
+    const std::string query = LowerAscii(asked);
+    std::vector<WorkspaceSymbol> found;
     for (Folder &folder : rq.ws.folders) {
         RefreshFolder(rq.ws, &folder, rq.log);
         const TagIndex &tags = folder.tags.index;
@@ -250,27 +199,23 @@ Reply WorkspaceSymbols(Request &rq, const Json &params)
             if (tags.lower[id].find(query) == std::string::npos)
                 continue;
             for (uint32_t d : tags.defsOfName[id]) {
-                if (r.result.size() >= kMaxWorkspaceSymbols)
-                    return r;
+                if (found.size() >= kMaxWorkspaceSymbols)
+                    return found;
                 const Found f{&folder, &tags, &tags.defs[d]};
-                r.result.push_back({{"name", tags.names[id]},
-                                    {"kind", SymbolKindOf(f.def->kind)},
-                                    {"location", LocationAt(tags.fileUris[f.def->file], LineOf(rq, f))}});
+                found.push_back({tags.names[id], f.def->kind, PlaceOf(rq, f)});
             }
         }
     }
-    return r;
+    return found;
 }
 
-Reply DocumentSymbols(Request &rq, const Json &params)
+std::vector<DocumentSymbol> DocumentSymbols(Request &rq, const std::string &uri)
 {
-    Reply r;
-    r.result = Json::array();
-    const Json *docParam = Member(params, "textDocument");
+    std::vector<DocumentSymbol> symbols;
     Source source;
-    LoadSource(rq, docParam ? StringMember(*docParam, "uri") : "", &source);
+    LoadSource(rq, uri, &source);
     if (!source.doc || source.doc->path.empty())
-        return r;
+        return symbols;
     const Document &doc = *source.doc;
     struct Entry {
         std::string name;
@@ -292,9 +237,8 @@ Reply DocumentSymbols(Request &rq, const Json &params)
     auto symbolOf = [&](const std::string &name, const Entry &e) {
         const auto line = static_cast<uint32_t>(std::min<size_t>(e.line, doc.lineStarts.size() - 1));
         const std::string_view text = LineText(doc, line);
-        const Json range = LineRange(line, 0, CharacterOf(text, text.size(), rq.session.utf8Positions));
-        return Json{{"name", name}, {"kind", SymbolKindOf(e.kind)}, {"detail", KindText(e.kind)},
-                    {"range", range}, {"selectionRange", range}, {"children", Json::array()}};
+        const uint32_t end = CharacterOf(text, text.size(), rq.session.utf8Positions);
+        return DocumentSymbol{name, e.kind, {line, 0, end}, line, end, {}};
     };
     // Global labels, constants and variables at the top; Scope.local under
     // Scope when the file defines it.
@@ -303,8 +247,8 @@ Reply DocumentSymbols(Request &rq, const Json &params)
     for (const Entry &e : entries) {
         if (e.name.find('.') != std::string::npos)
             continue;
-        globals.emplace(e.name, r.result.size());
-        r.result.push_back(symbolOf(e.name, e));
+        globals.emplace(e.name, symbols.size());
+        symbols.push_back(symbolOf(e.name, e));
     }
     for (const Entry &e : entries) {
         size_t dot = e.name.find('.');
@@ -312,30 +256,29 @@ Reply DocumentSymbols(Request &rq, const Json &params)
             continue;
         auto parent = globals.find(e.name.substr(0, dot));
         if (parent == globals.end()) {
-            r.result.push_back(symbolOf(e.name, e));
+            symbols.push_back(symbolOf(e.name, e));
             continue;
         }
-        Json &p = r.result[parent->second];
-        Json child = symbolOf(e.name.substr(dot), e);
-        if (child["range"]["end"]["line"].get<uint32_t>() > p["range"]["end"]["line"].get<uint32_t>())
-            p["range"]["end"] = child["range"]["end"];
-        p["children"].push_back(std::move(child));
+        DocumentSymbol &p = symbols[parent->second];
+        DocumentSymbol child = symbolOf(e.name.substr(dot), e);
+        if (child.endLine > p.endLine) {
+            p.endLine = child.endLine;
+            p.endCharacter = child.endCharacter;
+        }
+        p.children.push_back(std::move(child));
     }
-    std::stable_sort(r.result.begin(), r.result.end(), [](const Json &a, const Json &b) {
-        return a["range"]["start"]["line"].get<uint32_t>() < b["range"]["start"]["line"].get<uint32_t>();
-    });
-    return r;
+    std::stable_sort(symbols.begin(), symbols.end(),
+                     [](const DocumentSymbol &a, const DocumentSymbol &b) { return a.span.line < b.span.line; });
+    return symbols;
 }
 
-Reply Completion(Request &rq, const Json &params)
+Completions Completion(Request &rq, const TextPosition &pos)
 {
-    Reply r;
-    r.result = {{"isIncomplete", false}, {"items", Json::array()}};
-    TextPosition pos;
+    Completions r;
     Source source;
     std::string_view line;
     size_t column;
-    if (!LineAtPosition(rq, params, &source, &pos, &line, &column))
+    if (!LineAtPosition(rq, pos, &source, &line, &column))
         return r;
     const Document &doc = *source.doc;
     const std::vector<Folder *> folders = FoldersFor(rq.ws, doc.path, rq.log);
@@ -354,9 +297,9 @@ Reply Completion(Request &rq, const Json &params)
     }
     if (prefix.empty())
         return r;
-    const Json edit = LineRange(pos.line, CharacterOf(line, start, rq.session.utf8Positions),
-                                CharacterOf(line, column, rq.session.utf8Positions));
-    Json &items = r.result["items"];
+    const LineSpan edit{pos.line, CharacterOf(line, start, rq.session.utf8Positions),
+                        CharacterOf(line, column, rq.session.utf8Positions)};
+    std::vector<CompletionItem> &items = r.items;
     std::unordered_set<std::string> seen;
     for (Folder *folder : folders) {
         const TagIndex &tags = folder->tags.index;
@@ -373,15 +316,14 @@ Reply Completion(Request &rq, const Json &params)
             if (!seen.insert(label).second)
                 continue;
             if (items.size() >= kMaxCompletions) {
-                r.result["isIncomplete"] = true;
+                r.incomplete = true;
                 return r;
             }
             const Found f{folder, &tags, &tags.defs[tags.defsOfName[*it][0]]};
-            items.push_back({{"label", label},
-                             {"kind", CompletionKindOf(f.def->kind)},
-                             {"detail", std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
-                                            std::to_string(LineOf(rq, f) + 1)},
-                             {"textEdit", {{"range", edit}, {"newText", label}}}});
+            items.push_back({label, f.def->kind,
+                             std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
+                                 std::to_string(LineOf(rq, f) + 1),
+                             edit});
         }
     }
     return r;

@@ -51,13 +51,6 @@ inline std::string StringMember(const Json &json, const char *key)
     return m && m->is_string() ? m->get<std::string>() : std::string();
 }
 
-// A position's document, line and character, from a request's params.
-struct TextPosition {
-    std::string uri;
-    uint32_t line = 0;
-    uint32_t character = 0;
-};
-bool ReadTextPosition(const Json &params, TextPosition *at);
 
 // A Range within one line (from 0), from one character of it to another.
 Json LineRange(uint32_t line, uint32_t start, uint32_t end);

@@ -9,9 +9,7 @@
 #include "lsp/workspace/folders.h"
 #include "lsp/protocol/framing.h"
 #include "lsp/protocol/json.h"
-#include "lsp/features/querylines.h"
-#include "lsp/features/rename.h"
-#include "lsp/features/requests.h"
+#include "lsp/protocol/lsp.h"
 #include "lsp/workspace/uri.h"
 
 Server::Server(MessageSink sink, Disk &disk) : send_(std::move(sink)), session_(disk)
@@ -168,18 +166,18 @@ Reply Server::Answer(const std::string &method, const Json &params)
         const char *method;
         Handler handler;
     } kHandlers[] = {
-        {"textDocument/definition", Definition},
-        {"textDocument/references", References},
-        {"textDocument/hover", Hover},
-        {"textDocument/documentHighlight", DocumentHighlights},
-        {"workspace/symbol", WorkspaceSymbols},
-        {"textDocument/documentSymbol", DocumentSymbols},
-        {"textDocument/completion", Completion},
-        {"textDocument/prepareRename", PrepareRename},
-        {"textDocument/rename", Rename},
-        {"quillmark/names", TagNames},
-        {"quillmark/allNames", AllTagNames},
-        {"quillmark/query", QueryLines},
+        {"textDocument/definition", DefinitionRequest},
+        {"textDocument/references", ReferencesRequest},
+        {"textDocument/hover", HoverRequest},
+        {"textDocument/documentHighlight", HighlightsRequest},
+        {"workspace/symbol", WorkspaceSymbolsRequest},
+        {"textDocument/documentSymbol", DocumentSymbolsRequest},
+        {"textDocument/completion", CompletionRequest},
+        {"textDocument/prepareRename", PrepareRenameRequest},
+        {"textDocument/rename", RenameRequest},
+        {"quillmark/names", TagNamesRequest},
+        {"quillmark/allNames", AllTagNamesRequest},
+        {"quillmark/query", QueryLinesRequest},
     };
     for (const auto &h : kHandlers)
         if (method == h.method) {

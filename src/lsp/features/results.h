@@ -1,0 +1,85 @@
+// What the features answer, as types of their own, which the protocol
+// writes as JSON (protocol/lsp.*). Lines count from 0; a column is in the
+// characters the session agreed on (UTF-16 units, or bytes).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lsp/features/lookup.h"
+
+// What a tag's kind letter stands for: "label in ROM", "variable",
+// "constant", or "tag".
+const char *KindText(char kind);
+
+// A refusal: the request fails with this message for the user.
+struct Refusal {
+    std::string message;
+};
+
+struct Highlight {
+    LineSpan span;
+    bool write;  // the definition; else a read
+};
+
+struct HoverResult {
+    std::string markdown;
+    LineSpan span;  // the name hovered
+};
+
+struct WorkspaceSymbol {
+    std::string name;
+    char kind;  // the tag's kind letter
+    Place place;
+};
+
+struct DocumentSymbol {
+    std::string name;
+    char kind;      // the tag's kind letter
+    LineSpan span;  // its whole line
+    // Where its range ends: its line's end, or its last child's.
+    uint32_t endLine, endCharacter;
+    std::vector<DocumentSymbol> children;
+};
+
+struct CompletionItem {
+    std::string label;
+    char kind;  // the tag's kind letter
+    std::string detail;
+    LineSpan replaced;  // what typing the label replaces
+};
+
+struct Completions {
+    bool incomplete = false;
+    std::vector<CompletionItem> items;
+};
+
+// The name at a position as written, as the engine reads it, and the names
+// of the tags it stands for.
+struct TagNamesResult {
+    std::string written, name;
+    std::vector<std::string> tags;
+};
+
+struct PrepareRenameResult {
+    LineSpan span;
+    std::string placeholder;
+};
+
+struct TextEdit {
+    LineSpan span;
+    std::string newText;
+};
+
+struct FileEdits {
+    std::string path;
+    std::optional<int64_t> version;  // the open document's, where edits carry versions
+    std::vector<TextEdit> edits;
+};
+
+struct RenameEdit {
+    bool withVersions;  // documentChanges, else changes
+    std::vector<FileEdits> files;
+};
