@@ -111,5 +111,7 @@ fi
 NODE_PATH=$modules timeout 300 node "$tools/ui.js" "${url}?folder=$work/ws" "$chromium" || {
     echo "FAIL: the workbench tests; the end of the server's log:"
     tail -n 20 "$work/server.log"
+    echo "The extension hosts' logs of quillmark:"
+    find "$work/user/logs" -path '*exthost*' \( -name '*quillmark*' -o -name 'remoteexthost.log' \) -exec tail -n 30 {} +
     exit 1
 }

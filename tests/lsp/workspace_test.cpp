@@ -88,11 +88,16 @@ std::vector<std::string> Places(const std::vector<Place> &found)
     return places;
 }
 
-TEST(Workspace, TheTagsFileFromTheDiskAgainWhenItChanges)
-{
+// A session over a disk in memory.
+class Workspace : public ::testing::Test {
+protected:
     MemoryDisk disk;
-    Session session(disk);
+    Session session{disk};
     Logged log;
+};
+
+TEST_F(Workspace, TheTagsFileFromTheDiskAgainWhenItChanges)
+{
     SetFolders(session.workspace, {"file:///p"});
     disk.Write("/p/main.asm", "Main:\n    jp Main\nOther:\n");
     Request rq(session, log.Function());
@@ -114,11 +119,8 @@ TEST(Workspace, TheTagsFileFromTheDiskAgainWhenItChanges)
     EXPECT_EQ(disk.reads, reads + 1) << "the source only, not the tags file";
 }
 
-TEST(Workspace, AFileIsServedByTheInnermostFolderThatHoldsIt)
+TEST_F(Workspace, AFileIsServedByTheInnermostFolderThatHoldsIt)
 {
-    MemoryDisk disk;
-    Session session(disk);
-    Logged log;
     SetFolders(session.workspace, {"file:///p", "file:///p/sub", "file:///q"});
     disk.Write("/p/tags", "Name\ta.asm\t1;\"\tf\n");
     disk.Write("/p/sub/tags", "Name\tb.asm\t2;\"\tf\n");
@@ -133,11 +135,8 @@ TEST(Workspace, AFileIsServedByTheInnermostFolderThatHoldsIt)
               (std::vector<std::string>{"/p/a.asm:1", "/p/sub/b.asm:2", "/q/c.asm:3"}));
 }
 
-TEST(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
+TEST_F(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
 {
-    MemoryDisk disk;
-    Session session(disk);
-    Logged log;
     SetFolders(session.workspace, {"file:///p"});
     disk.Write("/p/tags", "Far\tsrc/far.asm\t1;\"\tf\n");
     disk.Write("/p/src/far.asm", "Far:\n    ret\n");

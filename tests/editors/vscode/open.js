@@ -6,30 +6,14 @@
 'use strict';
 
 const fs = require('fs');
-const { chromium } = require('playwright-core');
+const { launch, open } = require('./browser');
 
 const [url, executablePath, file] = process.argv.slice(2);
 
 async function main() {
-    const browser = await chromium.launch({
-        executablePath,
-        headless: true,
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-    });
+    const browser = await launch(executablePath);
     try {
-        const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-        // The server may still be starting.
-        for (let tries = 0; ; tries++) {
-            try {
-                await page.goto(url);
-                break;
-            } catch (e) {
-                if (tries > 100)
-                    throw e;
-                await page.waitForTimeout(300);
-            }
-        }
+        const page = await open(browser, url);
         for (const end = Date.now() + 300000; Date.now() < end; await page.waitForTimeout(500))
             if (fs.existsSync(file))
                 return 0;

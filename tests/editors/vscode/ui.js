@@ -9,7 +9,7 @@
 //   node ui.js URL CHROMIUM
 'use strict';
 
-const { chromium } = require('playwright-core');
+const { launch, open } = require('./browser');
 
 const [url, executablePath] = process.argv.slice(2);
 const results = [];
@@ -20,27 +20,9 @@ function check(what, ok, why) {
 }
 
 async function main() {
-    const browser = await chromium.launch({
-        executablePath,
-        headless: true,
-        // The machine may have no network: nothing is fetched in the
-        // background, which would only fail.
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-    });
+    const browser = await launch(executablePath);
     try {
-        const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-        // The server may still be starting.
-        for (let tries = 0; ; tries++) {
-            try {
-                await page.goto(url);
-                break;
-            } catch (e) {
-                if (tries > 100)
-                    throw e;
-                await page.waitForTimeout(300);
-            }
-        }
+        const page = await open(browser, url);
         await page.waitForSelector('.monaco-workbench .part.statusbar', { timeout: 120000 });
         // The explorer shows the folder once the workbench is ready.
         await page.waitForSelector('.explorer-folders-view .monaco-list-row', { timeout: 120000 });
@@ -69,7 +51,7 @@ async function main() {
         };
 
         // A file opened by Quick Open (Ctrl+P), by its name.
-        const open = async (name) => {
+        const openFile = async (name) => {
             await quickInput('Control+P', name);
             const row = page.locator('.quick-input-list .monaco-list-row', { hasText: name }).first();
             await row.waitFor({ state: 'visible', timeout: 15000 });
@@ -98,7 +80,7 @@ async function main() {
         }
 
         // Open refs.asm, and go to line 14, on ".loop".
-        await open('refs.asm');
+        await openFile('refs.asm');
         await quickInput('Control+G', '14:13');
         await page.keyboard.press('Enter');
         got = await waitFor('refs.asm:14');
@@ -124,7 +106,7 @@ async function main() {
 
         // Shift+F12 on a label: the peek lists its uses from the uses file,
         // and the label itself.
-        await open('uses.asm');
+        await openFile('uses.asm');
         await quickInput('Control+G', '29:1');
         await page.keyboard.press('Enter');
         got = await waitFor('uses.asm:29');
