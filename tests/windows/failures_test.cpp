@@ -114,9 +114,12 @@ TEST_F(WindowsFailures, CtrlCRemovesTheTemporaryFile)
 {
     if (system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) is needed for a console";
-    PutLargeObjects(2);
+    // Enough lines that the writing outlasts the Ctrl-C on its way, on a
+    // busy machine too.
+    PutLargeObjects(4);
     Put("tags", kOld);
-    auto r = RunWineShell("script -qec '\"$WINE\" \"$INTERRUPT\" \"$EXE\" big0.o big1.o' /dev/null < /dev/null");
+    auto r = RunWineShell(
+        "script -qec '\"$WINE\" \"$INTERRUPT\" \"$EXE\" big0.o big1.o big2.o big3.o' /dev/null < /dev/null");
     EXPECT_EQ(r.status, 0) << r.err;
     // Wine's console draws each character between escape sequences.
     std::string shown;
@@ -130,7 +133,7 @@ TEST_F(WindowsFailures, CtrlCRemovesTheTemporaryFile)
     }
     EXPECT_EQ(shown, "c000013a\n") << "the exit code in hex, or 2 or 4 as the status for why there is none";
     EXPECT_EQ(Get("tags"), kOld);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"big0.o", "big1.o", "tags"}));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"big0.o", "big1.o", "big2.o", "big3.o", "tags"}));
 }
 
 }  // namespace
