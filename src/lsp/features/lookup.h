@@ -105,8 +105,18 @@ std::vector<std::string> ReferenceNames(const Folder &folder, const NameAtPositi
 struct Place {
     std::string path;
     uint32_t line = 0;
-    auto operator<=>(const Place &) const = default;
 };
+
+// By file, then line (libc++ 14 has no <=> for strings to default to).
+inline bool operator<(const Place &a, const Place &b)
+{
+    return a.path != b.path ? a.path < b.path : a.line < b.line;
+}
+
+inline bool operator==(const Place &a, const Place &b)
+{
+    return a.path == b.path && a.line == b.line;
+}
 
 Place PlaceOf(Request &rq, const Found &f);
 
