@@ -81,6 +81,7 @@ cat > "$work/user/User/settings.json" <<JSON
   "extensions.autoUpdate": false
 }
 JSON
+cp "$work/user/User/settings.json" "$work/settings.json"
 : > "$work/config.yaml"
 
 free_port() {
@@ -107,11 +108,13 @@ if grep -q '^FAIL' "$work/results" || ! grep -q 'checks passed' "$work/results";
     exit 1
 fi
 
-# Real keys in the workbench, on the editors' workspace alone.
+# Real keys in the workbench, on the editors' workspace alone, with the
+# user's settings as they were at the start.
+cp "$work/settings.json" "$work/user/User/settings.json"
 NODE_PATH=$modules timeout 300 node "$tools/ui.js" "${url}?folder=$work/ws" "$chromium" || {
     echo "FAIL: the workbench tests; the end of the server's log:"
     tail -n 20 "$work/server.log"
-    echo "The extension hosts' logs of quillmark:"
-    find "$work/user/logs" -path '*exthost*' \( -name '*quillmark*' -o -name 'remoteexthost.log' \) -exec tail -n 30 {} +
+    echo "The logs that speak of quillmark:"
+    grep -rl quillmark "$work/user/logs" | while read -r f; do echo "== $f"; tail -n 30 "$f"; done
     exit 1
 }

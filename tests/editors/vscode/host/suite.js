@@ -182,24 +182,26 @@ async function run() {
           JSON.stringify(made));
 
     // quillmark.tagsFile: another tags file, with CR LF line ends, whose
-    // file names are relative to its own folder.
+    // file names are relative to its own folder. Set in the suite's
+    // workspace file, so that the user's settings, which the workbench
+    // test's window reads next, stay as they were.
     const config = vscode.workspace.getConfiguration('quillmark');
-    await config.update('tagsFile', 'crlf/tags', vscode.ConfigurationTarget.Global);
+    await config.update('tagsFile', 'crlf/tags', vscode.ConfigurationTarget.Workspace);
     await jump('quillmark.tagsFile and a CR LF tags file', rom, 13, '.loop', ['crlf/rom_labels.asm:11']);
     await jump('quillmark.tagsFile: only its tags', refs, 19, 'RATTATA', []);
-    await config.update('tagsFile', undefined, vscode.ConfigurationTarget.Global);
+    await config.update('tagsFile', undefined, vscode.ConfigurationTarget.Workspace);
     await jump('back to the folder\'s tags', rom, 13, '.loop', ['rom_labels.asm:11']);
 
     // quillmark.usesFile: a missing one gives the places in the text alone
     // (and the declaration), the hover counts them, and no error.
-    await config.update('usesFile', 'no/such/uses', vscode.ConfigurationTarget.Global);
+    await config.update('usesFile', 'no/such/uses', vscode.ConfigurationTarget.Workspace);
     const none = await vscode.commands.executeCommand('vscode.executeReferenceProvider', at('uses.asm'), await place(at('uses.asm'), 10, 'Far'));
     check('no uses file: the text\'s places and the declaration',
           JSON.stringify((none || []).map(where)) === '["uses.asm:10","uses.asm:13","uses.asm:17","uses.asm:29","uses.asm:35","uses.asm:36","uses.asm:42"]',
           JSON.stringify((none || []).map(where)));
     const noCount = await hoverText(at('uses.asm'), 10, 'Far');
     check('no uses file: the hover counts the text\'s places', noCount.includes('6 uses'), JSON.stringify(noCount));
-    await config.update('usesFile', undefined, vscode.ConfigurationTarget.Global);
+    await config.update('usesFile', undefined, vscode.ConfigurationTarget.Workspace);
 
     // A second folder with another generator's tags file: search patterns
     // as addresses, forward and backward. Its files use its own tags.
