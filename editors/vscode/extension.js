@@ -9,10 +9,14 @@
 const fs = require('fs');
 const path = require('path');
 const vscode = require('vscode');
-const { LanguageClient, State } = require('vscode-languageclient/node');
+const { LanguageClient } = require('vscode-languageclient/node');
 
 /** @type {LanguageClient | undefined} */
 let client;
+/** The engine that client runs. */
+let running = '';
+/** Starts and restarts, one after another. */
+let queue = Promise.resolve();
 
 /** The files the engine serves, whatever language a syntax extension gives them. */
 const documentSelector = [{ scheme: 'file', pattern: '**/*.{asm,inc,z80,sm83,ASM,INC,Z80,SM83}' }];
@@ -66,6 +70,7 @@ async function start(context) {
             : 'quillmark: quillmark-lsp was not found on the PATH. Set quillmark.serverPath to its path.');
         return;
     }
+    running = server;
     client = new LanguageClient('quillmark', 'quillmark', { command: server, args: [] }, {
         documentSelector,
         initializationOptions: settings(),
@@ -75,27 +80,38 @@ async function start(context) {
     await client.start();
 }
 
+/**
+ * Runs step after the starts and stops before it.
+ * @param {() => Promise<void>} step
+ */
+function inTurn(step) {
+    queue = queue.then(step, step);
+    return queue;
+}
+
+/** @param {vscode.ExtensionContext} context */
+async function stopAndStart(context) {
+    if (client)
+        await client.stop().catch(() => undefined);
+    client = undefined;
+    running = '';
+    await start(context);
+}
+
 /** @param {vscode.ExtensionContext} context */
 async function activate(context) {
     context.subscriptions.push(
-        vscode.commands.registerCommand('quillmark.restartServer', async () => {
-            if (client && client.state !== State.Stopped)
-                await client.restart();
-            else
-                await start(context);
-        }),
-        vscode.workspace.onDidChangeConfiguration(async e => {
+        vscode.commands.registerCommand('quillmark.restartServer', () => inTurn(() => stopAndStart(context))),
+        vscode.workspace.onDidChangeConfiguration(e => {
             // Another engine: the client starts it in the old one's place.
-            if (e.affectsConfiguration('quillmark.serverPath')) {
-                if (client)
-                    await client.stop().catch(() => undefined);
-                client = undefined;
-                await start(context);
-            }
+            // The same one again (the settings file read anew) changes nothing.
+            if (e.affectsConfiguration('quillmark.serverPath') && (findServer(context) || '') !== running)
+                return inTurn(() => stopAndStart(context));
+            return undefined;
         }),
         { dispose: () => client && client.stop() },
     );
-    await start(context);
+    await inTurn(() => start(context));
 }
 
 function deactivate() {

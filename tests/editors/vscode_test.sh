@@ -47,7 +47,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     for p in ${pids[@]+"${pids[@]}"}; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
+    [ -n "${QUILLMARK_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -81,14 +81,15 @@ cat > "$work/user/User/settings.json" <<JSON
   "extensions.autoUpdate": false
 }
 JSON
-cp "$work/user/User/settings.json" "$work/settings.json"
 : > "$work/config.yaml"
 
 free_port() {
     node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })'
 }
 port=$(free_port)
-QUILLMARK_SUITE_RESULTS=$work/results QUILLMARK_SUITE_CASES=$here \
+# The engine is on the PATH too, as an installed one would be: a window
+# whose settings are not read yet still finds it.
+PATH=$(dirname "$server"):$PATH QUILLMARK_SUITE_RESULTS=$work/results QUILLMARK_SUITE_CASES=$here \
     node "$code_server" --config "$work/config.yaml" --auth none --bind-addr "127.0.0.1:$port" \
     --user-data-dir "$work/user" --extensions-dir "$exts" --disable-telemetry --disable-update-check \
     --disable-workspace-trust > "$work/server.log" 2>&1 &
@@ -108,13 +109,12 @@ if grep -q '^FAIL' "$work/results" || ! grep -q 'checks passed' "$work/results";
     exit 1
 fi
 
-# Real keys in the workbench, on the editors' workspace alone, with the
-# user's settings as they were at the start.
-cp "$work/settings.json" "$work/user/User/settings.json"
+# Real keys in the workbench, on the editors' workspace alone.
 NODE_PATH=$modules timeout 300 node "$tools/ui.js" "${url}?folder=$work/ws" "$chromium" || {
     echo "FAIL: the workbench tests; the end of the server's log:"
     tail -n 20 "$work/server.log"
     echo "The logs that speak of quillmark:"
-    grep -rl quillmark "$work/user/logs" | while read -r f; do echo "== $f"; tail -n 30 "$f"; done
+    { find "$work/user/logs" -name '*quillmark*'; grep -rl quillmark "$work/user/logs"; } | sort -u |
+        while read -r f; do echo "== $f"; tail -n 30 "$f"; done
     exit 1
 }

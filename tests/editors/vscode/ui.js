@@ -134,7 +134,10 @@ async function main() {
             const message = page.locator('.monaco-editor-overlaymessage', { hasText: 'Cannot rename' }).first();
             said = await message.innerText({ timeout: 8000 }).catch(() => '');
         }
+        // A message read as it faded may come back empty: the overlays
+        // still shown count too.
         const overlays = said ? [] : await page.locator('.monaco-editor-overlaymessage').allInnerTexts();
+        said = said || overlays.find(o => o.includes('Cannot rename')) || '';
         check('F2 where no name has a tag says why', said.includes('Cannot rename call: it has no tag.'),
               `said ${JSON.stringify(said)}, overlays ${JSON.stringify(overlays)}`);
         await page.keyboard.press('Escape');
