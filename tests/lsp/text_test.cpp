@@ -175,6 +175,7 @@ TEST(NewNames, WhatANameMayBecome)
         {"Player_Step", "", true},  {"Copy#2", "", true},     {"Read@HL", "", true},  {"Money$", "", true},
         {"_private", "", true},     {"2nd", "", false},       {"with space", "", false}, {"", "", false},
         {"LD", "", false},          {"ld", "", false},        {"Section", "", false}, {"__LINE__", "", false},
+        {"__SCOPE__", "", false},
         {"__line__", "", true},     {".finish", "Main", true}, {"Main.finish", "Main", true},
         {"Other.finish", "Main", false}, {"finish", "Main", false}, {".a.b", "Main", false},
     };
@@ -214,6 +215,25 @@ TEST(Document, ColumnsInUtf16AndUtf8)
     }
     EXPECT_EQ(ByteColumn(line, 10, true), 10u);
     EXPECT_EQ(CharacterOf(line, 10, true), 10u);
+    // Bytes of no valid sequence (Latin-1's e acute, which rgbasm takes in a
+    // comment; a lead byte cut short) count one unit each, as clients count
+    // them: the name after them keeps its column.
+    struct {
+        const char *line;
+        uint32_t nameCharacter;
+        size_t nameByte;
+    } invalid[] = {
+        {"; caf\xe9 Main", 7, 7},
+        {"\xe9\xe9 Main", 3, 3},
+        {"\xc3 Main", 2, 2},
+        {"\xe4\xb8 Main", 3, 3},
+        {"\xf0\x9f\x98 Main", 4, 4},
+        {"\xc0\x80 Main", 3, 3},  // an overlong form is no sequence
+    };
+    for (const auto &c : invalid) {
+        EXPECT_EQ(ByteColumn(c.line, c.nameCharacter, false), c.nameByte) << c.line;
+        EXPECT_EQ(CharacterOf(c.line, c.nameByte, false), c.nameCharacter) << c.line;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,19 @@
 
 namespace {
 
-// The bytes of the UTF-8 sequence that begins with byte c (1 for a byte
-// that begins none, which counts as one character).
-size_t SequenceBytes(unsigned char c)
+// The bytes of the UTF-8 sequence at line[at]: 1 for a byte that begins
+// none or whose sequence is cut short or broken (a Latin-1 byte, say), which
+// counts as one character, as clients count it.
+size_t SequenceBytes(std::string_view line, size_t at)
 {
-    return c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const auto c = static_cast<unsigned char>(line[at]);
+    const size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    if (at + n > line.size())
+        return 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(line[at + k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
 }
 
 }  // namespace
@@ -51,7 +59,7 @@ size_t ByteColumn(std::string_view line, uint32_t character, bool utf8)
     size_t at = 0;
     uint32_t units = 0;
     while (units < character && at < line.size()) {
-        size_t n = SequenceBytes(static_cast<unsigned char>(line[at]));
+        size_t n = SequenceBytes(line, at);
         // Outside the Basic Multilingual Plane: two UTF-16 units.
         units += n == 4 ? 2 : 1;
         at += n;
@@ -65,7 +73,7 @@ uint32_t CharacterOf(std::string_view line, size_t column, bool utf8)
         return static_cast<uint32_t>(column);
     uint32_t units = 0;
     for (size_t at = 0; at < column && at < line.size();) {
-        size_t n = SequenceBytes(static_cast<unsigned char>(line[at]));
+        size_t n = SequenceBytes(line, at);
         units += n == 4 ? 2 : 1;
         at += n;
     }

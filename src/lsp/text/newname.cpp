@@ -31,7 +31,7 @@ static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)), "looke
 // The built-in symbols, in their own case.
 constexpr std::string_view kBuiltins[] = {
     "_NARG", "_RS", "__DATE__", "__FILE__", "__ISO_8601_LOCAL__", "__ISO_8601_UTC__", "__LINE__",
-    "__RGBDS_MAJOR__", "__RGBDS_MINOR__", "__RGBDS_PATCH__", "__RGBDS_RC__", "__RGBDS_VERSION__", "__TIME__",
+    "__RGBDS_MAJOR__", "__RGBDS_MINOR__", "__RGBDS_PATCH__", "__RGBDS_RC__", "__RGBDS_VERSION__", "__SCOPE__", "__TIME__",
     "__UTC_DAY__", "__UTC_HOUR__", "__UTC_MINUTE__", "__UTC_MONTH__", "__UTC_SECOND__", "__UTC_YEAR__",
 };
 
