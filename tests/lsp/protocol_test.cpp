@@ -25,14 +25,9 @@ using testlsp::Json;
 using testlsp::Uri;
 using testlsp::Where;
 
-std::string Cases(const std::string &name)
-{
-    return std::string(EDITORS_DIR) + "/" + name;
-}
-
 std::vector<std::vector<std::string>> ReadCases(const std::string &name)
 {
-    return testlsp::ReadCases(Cases(name));
+    return testlsp::ReadCases(testlsp::EditorsFile(name));
 }
 
 std::string Join(const std::vector<std::string> &parts)
@@ -56,12 +51,8 @@ protected:
     static void SetUpTestSuite()
     {
         work = new testenv::TempDir();
-        auto r = testenv::RunProgram(
-            {"/bin/bash", "-c",
-             "source \"$0\" && editors_workspace \"$1\" \"$2\" \"$3\" .",
-             Cases("workspace.sh"), QUILLMARK_BIN, EXAMPLES_DIR, work->path()},
-            {});
-        ASSERT_EQ(r.status, 0) << r.err;
+        std::string err;
+        ASSERT_TRUE(testlsp::MakeEditorsWorkspace(work->path(), &err)) << err;
     }
     static void TearDownTestSuite()
     {

@@ -13,20 +13,13 @@
 
 namespace {
 
-std::string Cases(const std::string &name)
-{
-    return std::string(EDITORS_DIR) + "/" + name;
-}
-
 class Query : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         work = new testenv::TempDir();
-        auto r = testenv::RunProgram({"/bin/bash", "-c", "source \"$0\" && editors_workspace \"$1\" \"$2\" \"$3\" .",
-                                      Cases("workspace.sh"), QUILLMARK_BIN, EXAMPLES_DIR, work->path()},
-                                     {});
-        ASSERT_EQ(r.status, 0) << r.err;
+        std::string err;
+        ASSERT_TRUE(testlsp::MakeEditorsWorkspace(work->path(), &err)) << err;
     }
     static void TearDownTestSuite()
     {
@@ -84,7 +77,7 @@ TEST_F(Query, TheSharedCasesAnswerAsOverTheProtocol)
 {
     for (const char *table : {"definition_cases.tsv", "uses_cases.tsv"}) {
         const std::string kind = std::string(table) == "uses_cases.tsv" ? "references" : "definition";
-        for (const auto &row : testlsp::ReadCases(Cases(table))) {
+        for (const auto &row : testlsp::ReadCases(testlsp::EditorsFile(table))) {
             const std::string &what = row[0], &file = row[1], &line = row[2], &text = row[3], &want = row[4];
             auto r = Ask({kind, file, line, Column(file, std::stoi(line), text)});
             EXPECT_EQ(r.status, 0) << what << ": " << r.err;

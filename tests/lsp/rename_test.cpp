@@ -35,7 +35,7 @@ struct Case {
 std::vector<Case> ReadCases()
 {
     std::vector<Case> cases;
-    for (const auto &f : testlsp::ReadCases(std::string(EDITORS_DIR) + "/rename_cases.tsv")) {
+    for (const auto &f : testlsp::ReadCases(testlsp::EditorsFile("rename_cases.tsv"))) {
         EXPECT_EQ(f.size(), 8u) << f[0];
         if (f.size() == 8)
             cases.push_back({f[0], f[1], std::stoi(f[2]), f[3], f[4], f[5], f[6], f[7]});

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "process.h"
+
 namespace testlsp {
 
 Client::Client(const std::string &server, const std::string &cwd)
@@ -204,6 +206,21 @@ std::vector<std::vector<std::string>> ReadCases(const std::string &path)
         rows.push_back(fields);
     }
     return rows;
+}
+
+std::string EditorsFile(const std::string &name)
+{
+    return std::string(EDITORS_DIR) + "/" + name;
+}
+
+bool MakeEditorsWorkspace(const std::string &dir, std::string *err)
+{
+    const testenv::Result r =
+        testenv::RunProgram({"/bin/bash", "-c", "source \"$0\" && editors_workspace \"$1\" \"$2\" \"$3\" .",
+                             EditorsFile("workspace.sh"), QUILLMARK_BIN, EXAMPLES_DIR, dir},
+                            {});
+    *err = r.err;
+    return r.status == 0;
 }
 
 }  // namespace testlsp

@@ -66,4 +66,12 @@ std::vector<std::string> LogMessages(const std::vector<Json> &notes);
 // without its comment lines.
 std::vector<std::vector<std::string>> ReadCases(const std::string &path);
 
+// A file of the editors' shared cases (tests/editors).
+std::string EditorsFile(const std::string &name);
+
+// Makes the editors' workspace in dir, as their tests do (workspace.sh:
+// the example objects and fixtures, with the tags and uses files that
+// quillmark writes there); false with what it said on failure.
+bool MakeEditorsWorkspace(const std::string &dir, std::string *err);
+
 }  // namespace testlsp

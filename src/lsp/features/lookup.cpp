@@ -46,16 +46,20 @@ std::vector<std::string> ResolveTagged(const Folder &folder, const TagIndex *use
 
 }  // namespace
 
-const std::string &FileText(Request &rq, const std::string &path)
+const Document &FileDocument(Request &rq, const std::string &path)
 {
-    auto [at, added] = rq.fileTexts.try_emplace(path);
+    auto [at, added] = rq.files.try_emplace(path);
+    Source &s = at->second;
     if (added) {
-        if (const Document *open = FindDocumentAt(rq.ws, path))
-            at->second = open->text;
-        else
-            ReadSourceFile(rq.ws, path, &at->second, rq.log);
+        s.doc = FindDocumentAt(rq.ws, path);
+        if (!s.doc) {
+            ReadSourceFile(rq.ws, path, &s.loaded.text, rq.log);
+            s.loaded.path = path;
+            s.loaded.lineStarts = LineStarts(s.loaded.text);
+            s.doc = &s.loaded;
+        }
     }
-    return at->second;
+    return *s.doc;
 }
 
 // The line and byte column of a request's position, its document loaded
@@ -100,10 +104,8 @@ bool FindName(Request &rq, const TextPosition &pos, NameAtPosition *at, bool wit
     at->line = pos.line;
     at->folders = FoldersFor(rq.ws, doc->path, rq.log, withUses);
     for (Folder *folder : at->folders)
-        ConfirmRenames(&folder->renames, [&rq](const std::string &path, uint32_t l) {
-            const std::string &text = FileText(rq, path);
-            return TextLine(text, LineStarts(text), l);
-        });
+        ConfirmRenames(&folder->renames,
+                       [&rq](const std::string &path, uint32_t l) { return LineText(FileDocument(rq, path), l); });
     if (IsLocalReference(at->name))
         at->scope = ScopeOf(*doc, pos.line, at->folders);
     return true;
@@ -121,7 +123,7 @@ uint32_t LineOf(Request &rq, const Found &f)
     if (f.def->line >= 0)
         return static_cast<uint32_t>(f.def->line);
     // A search pattern: looked for in the file's text.
-    return DefLine(*f.index, *f.def, FileText(rq, f.index->files[f.def->file]));
+    return DefLine(*f.index, *f.def, FileDocument(rq, f.index->files[f.def->file]));
 }
 
 std::string CurrentNameOf(const Found &f)

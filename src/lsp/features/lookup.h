@@ -31,20 +31,11 @@ struct LineSpan {
     uint32_t start = 0, end = 0;
 };
 
-// A request's document: the client's, for an open one, else the file's.
-struct Source {
-    const Document *doc = nullptr;  // none when there is no such document
-    Document loaded;                // the file's, when it is not open
-    Source() = default;
-    Source(const Source &) = delete;  // doc may point into loaded
-    Source &operator=(const Source &) = delete;
-};
-
 void LoadSource(Request &rq, const std::string &uri, Source *s);
 
-// The text of a file, read once in a request: the client's text of an open
-// one, else the file's ("" when it cannot be read).
-const std::string &FileText(Request &rq, const std::string &path);
+// The file at path (normal), read once in a request: the client's open
+// document of it, else the file's text (empty when it cannot be read).
+const Document &FileDocument(Request &rq, const std::string &path);
 
 // The line and byte column of a request's position, its document loaded
 // into *source; false when its line lies outside it (a character past the

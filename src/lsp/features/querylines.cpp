@@ -1,6 +1,5 @@
 #include "lsp/features/querylines.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +32,11 @@ size_t ColumnOf(std::string_view line, const std::string &word)
 {
     const size_t dot = word.rfind('.');
     const std::string local = dot == std::string::npos ? "" : word.substr(dot);
-    for (size_t i = 0; i < line.size();) {
-        size_t start, end;
-        if (!IsNameChar(line[i]) || !NameAt(line, i, &start, &end) || start != i) {
-            ++i;
-            continue;
-        }
+    for (size_t at = 0, start, end; NextName(line, at, &start, &end); at = end) {
         std::string_view name = line.substr(start, end - start);
         if (name == word || (!local.empty() && name.size() >= local.size() &&
                              name.compare(name.size() - local.size(), local.size(), local) == 0))
             return start;
-        i = end;
     }
     return 0;
 }
@@ -90,13 +83,8 @@ std::variant<std::vector<std::string>, Refusal> QueryLines(Request &rq, const st
     }
     const std::string folder = NormalPath(relativeTo);
     const std::string word = places.empty() ? "" : name.empty() ? WordAt(rq, pos) : name;
-    std::map<std::string, std::vector<size_t>> lineStarts;  // of each file named
     for (const Place &p : places) {
-        const std::string &text = FileText(rq, p.path);
-        auto [starts, added] = lineStarts.try_emplace(p.path);
-        if (added)
-            starts->second = LineStarts(text);
-        std::string_view lineText = TextLine(text, starts->second, p.line);
+        std::string_view lineText = LineText(FileDocument(rq, p.path), p.line);
         lines.push_back(Shown(p.path, folder) + ":" + std::to_string(p.line + 1) + ":" +
                         std::to_string(ColumnOf(lineText, word) + 1) + ":" + std::string(lineText));
     }

@@ -214,8 +214,8 @@ std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan
         if (!defs || CurrentName(folder->renames, tagged) != full)
             continue;
         const TagDef &def = tags.defs[(*defs)[0]];
-        const Found f{folder, &tags, &def};
-        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, PlaceOf(rq, f).path, LineOf(rq, f)) + ".";
+        const Place place = PlaceOf(rq, {folder, &tags, &def});
+        return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, place.path, place.line) + ".";
     }
     return "";
 }

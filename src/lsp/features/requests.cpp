@@ -35,12 +35,11 @@ std::string CodeSpan(const std::string &text)
 std::string SourceLines(Request &rq, const std::string &path, uint32_t line, size_t *omitted)
 {
     *omitted = 0;
-    const std::string &text = FileText(rq, path);
-    std::vector<size_t> starts = LineStarts(text);
-    if (line >= starts.size())
+    const Document &doc = FileDocument(rq, path);
+    if (line >= doc.lineStarts.size())
         return "";
     auto isComment = [&](size_t l) {
-        std::string_view t = TextLine(text, starts, l);
+        std::string_view t = LineText(doc, l);
         size_t i = t.find_first_not_of(" \t");
         return i != std::string_view::npos && t[i] == ';';
     };
@@ -54,7 +53,7 @@ std::string SourceLines(Request &rq, const std::string &path, uint32_t line, siz
     }
     std::string out;
     for (size_t l = first; l <= last; ++l)
-        out += std::string(TextLine(text, starts, l)) + (l < last ? "\n" : "");
+        out += std::string(LineText(doc, l)) + (l < last ? "\n" : "");
     return out;
 }
 
@@ -138,9 +137,10 @@ std::optional<HoverResult> Hover(Request &rq, const TextPosition &pos)
     for (size_t i = 0; i < defs.size() && i < kMaxHoverDefinitions; ++i) {
         const Found &f = defs[i];
         const std::string name = CurrentNameOf(f);
+        Place place = PlaceOf(rq, f);
         md += std::string(i ? "  \n" : "") + "**" + KindText(f.def->kind) + "** " + CodeSpan(name) + " at " +
-              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(LineOf(rq, f) + 1));
-        if (recorded.count({name, PlaceOf(rq, f)}))
+              CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(place.line + 1));
+        if (recorded.count({name, std::move(place)}))
             md += ", where the assembler recorded it first used, before its definition";
     }
     if (defs.size() > kMaxHoverDefinitions)
@@ -230,7 +230,7 @@ std::vector<DocumentSymbol> DocumentSymbols(Request &rq, const std::string &uri)
             continue;
         for (uint32_t d : tags.defsOfFile[file->second]) {
             const TagDef &def = tags.defs[d];
-            entries.push_back({tags.names[def.name], def.kind, DefLine(tags, def, doc.text)});
+            entries.push_back({tags.names[def.name], def.kind, DefLine(tags, def, doc)});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.line < b.line; });

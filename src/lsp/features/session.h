@@ -17,12 +17,21 @@ struct Session {
     bool editsWithVersions = false;
 };
 
+// A request's document: the client's, for an open one, else the file's.
+struct Source {
+    const Document *doc = nullptr;  // none when there is no such document
+    Document loaded;                // the file's, when it is not open
+    Source() = default;
+    Source(const Source &) = delete;  // doc may point into loaded
+    Source &operator=(const Source &) = delete;
+};
+
 // One request of a session: where it logs (window/logMessage), and the
-// texts of the files its answer looks into, each read once.
+// files its answer looks into, each read and split into lines once.
 struct Request {
     Request(Session &s, LogFunction l) : session(s), ws(s.workspace), log(std::move(l)) {}
     Session &session;
     Workspace &ws;
     LogFunction log;
-    std::unordered_map<std::string, std::string> fileTexts;
+    std::unordered_map<std::string, Source> files;  // by path
 };

@@ -1,18 +1,16 @@
 #include "lsp/protocol/query.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/readall.h"
-#include "lsp/workspace/documents.h"
-#include "lsp/text/names.h"
 #include "lsp/protocol/json.h"
 #include "lsp/protocol/server.h"
+#include "lsp/workspace/disk.h"
 #include "lsp/workspace/uri.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -82,27 +80,20 @@ std::string ParseArgs(int argc, char **argv, QueryArgs *q)
     return "";
 }
 
-std::string Absolute(const std::string &path)
+std::string Absolute(Disk &disk, const std::string &path)
 {
-    if (!path.empty() && (path[0] == '/' || (kBackslashSeparates && path.size() > 1 && path[1] == ':')))
-        return NormalPath(path);
-    return NormalPath(JoinPath(RealPath("."), path));
-}
-
-bool IsFile(const std::string &path)
-{
-    int64_t mtime, size;
-    return FileStamp(path.c_str(), &mtime, &size);
+    return NormalPath(JoinPath(disk.RealPath("."), path));
 }
 
 // The folder that serves file: the innermost one above it that holds the
 // tags file, as an editor opened at a project's root would; else the
 // file's own folder.
-std::string FolderFor(const std::string &file, const std::string &tagsFile)
+std::string FolderFor(Disk &disk, const std::string &file, const std::string &tagsFile)
 {
     const std::string name = tagsFile.empty() ? "tags" : tagsFile;
+    int64_t mtime, size;
     for (std::string folder = FolderOf(file); !folder.empty(); folder = FolderOf(folder)) {
-        if (IsFile(JoinPath(folder, name)))
+        if (disk.Stamp(JoinPath(folder, name), &mtime, &size))
             return folder;
         if (FolderOf(folder) == folder)
             break;
@@ -149,16 +140,16 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
         fprintf(err, "quillmark-lsp: %s\n%s", bad.c_str(), kUsage);
         return 2;
     }
-    const std::string file = Absolute(q.file);
+    RealDisk disk;
+    const std::string file = Absolute(disk, q.file);
     std::string buffer;
     if (q.fromStdin && !ReadAll(in, &buffer)) {
         fprintf(err, "quillmark-lsp: cannot read the buffer from standard input\n");
         return 2;
     }
-    const std::string folder = q.folder.empty() ? FolderFor(file, q.tagsFile) : Absolute(q.folder);
+    const std::string folder = q.folder.empty() ? FolderFor(disk, file, q.tagsFile) : Absolute(disk, q.folder);
 
     Exchange ex;
-    RealDisk disk;
     Server server([&ex](const std::string &body) { ex.Receive(body); }, disk);
     ex.server = &server;
     Json options = Json::object();
@@ -181,7 +172,7 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
     Json params = {{"kind", q.kind},
                    {"textDocument", {{"uri", uri}}},
                    {"position", {{"line", q.line - 1}, {"character", q.column - 1}}},
-                   {"relativeTo", RealPath(".")}};
+                   {"relativeTo", disk.RealPath(".")}};
     if (!q.name.empty())
         params["name"] = q.name;
     const int id = ex.nextId;

@@ -1,5 +1,6 @@
 #include "lsp/protocol/server.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <string>
@@ -101,14 +102,15 @@ void Server::ChangeFolders(const Json &params)
     const Json *event = Member(params, "event");
     if (!event)
         return;
-    std::vector<std::string> uris;
-    for (const Folder &f : ws.folders)
-        uris.push_back(f.uri);
     // A folder removed under another spelling is the same folder.
+    std::vector<std::string> gone;
     if (const Json *removed = Member(*event, "removed"); removed && removed->is_array())
         for (const Json &r : *removed)
-            if (const std::string gone = FolderIdentity(ws.disk, StringMember(r, "uri")); !gone.empty())
-                std::erase_if(uris, [&](const std::string &uri) { return FolderIdentity(ws.disk, uri) == gone; });
+            gone.push_back(FolderIdentity(ws.disk, StringMember(r, "uri")));
+    std::vector<std::string> uris;
+    for (const Folder &f : ws.folders)
+        if (std::find(gone.begin(), gone.end(), f.identity) == gone.end())
+            uris.push_back(f.uri);
     if (const Json *added = Member(*event, "added"); added && added->is_array())
         for (const Json &a : *added)
             uris.push_back(StringMember(a, "uri"));

@@ -26,6 +26,18 @@ bool NameAt(std::string_view line, size_t column, size_t *start, size_t *end)
     return true;
 }
 
+bool NextName(std::string_view text, size_t from, size_t *start, size_t *end)
+{
+    while (from < text.size() && !IsNameChar(text[from]))
+        ++from;
+    if (from >= text.size())
+        return false;
+    *start = *end = from;
+    while (*end < text.size() && IsNameChar(text[*end]))
+        ++*end;
+    return true;
+}
+
 bool IsLocalReference(const std::string &name)
 {
     return name.size() >= 2 && name[0] == '.' && name.find('.', 1) == std::string::npos;
@@ -95,7 +107,6 @@ std::string CodeOf(std::string_view line, bool *inComment, std::string *comments
 }
 
 namespace {
-
 
 // The same in upper case: directives are spelt in any case.
 std::string KeywordOf(std::string_view code)

@@ -10,13 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
-
 // Whether c may stand in an RGBDS name.
 bool IsNameChar(char c);
 
 // The whole name at byte column of line (the name the column is in, or
 // the one that ends just before it), as [*start, *end); false for none.
 bool NameAt(std::string_view line, size_t column, size_t *start, size_t *end);
+
+// The first run of name characters in text at or after from, as [*start,
+// *end); false when there is none. Reads a text name by name:
+//   for (size_t at = 0, start, end; NextName(text, at, &start, &end); at = end)
+bool NextName(std::string_view text, size_t from, size_t *start, size_t *end);
 
 // A local reference: a dot and a name without another dot.
 bool IsLocalReference(const std::string &name);

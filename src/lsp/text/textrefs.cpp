@@ -7,27 +7,19 @@ namespace {
 template <typename Found>
 void ScanNames(const std::string &text, bool inComment, const Found &found)
 {
-    for (size_t at = 0; at < text.size();) {
-        if (!IsNameChar(text[at])) {
-            ++at;
-            continue;
-        }
-        size_t end = at;
-        while (end < text.size() && IsNameChar(text[end]))
-            ++end;
-        const size_t start = at;
-        at = end;
+    for (size_t at = 0, start, end; NextName(text, at, &start, &end); at = end) {
+        size_t stop = end;
         if (inComment)
-            while (end > start && text[end - 1] == '.')
-                --end;
+            while (stop > start && text[stop - 1] == '.')
+                --stop;
         // Foo. is Foo followed by something else.
-        if (end == start || text[end - 1] == '.')
+        if (stop == start || text[stop - 1] == '.')
             continue;
         size_t dots = 0;
-        for (size_t i = start; i < end; ++i)
+        for (size_t i = start; i < stop; ++i)
             dots += text[i] == '.';
         if (dots <= 1)
-            found(start, end);
+            found(start, stop);
     }
 }
 

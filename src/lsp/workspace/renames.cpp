@@ -16,16 +16,8 @@ bool Writes(std::string_view line, const std::string &name)
 {
     const size_t dot = ScopeDot(name);
     const std::string local = dot == std::string::npos ? "" : name.substr(dot);
-    for (size_t at = 0; at < line.size();) {
-        if (!IsNameChar(line[at])) {
-            ++at;
-            continue;
-        }
-        size_t end = at;
-        while (end < line.size() && IsNameChar(line[end]))
-            ++end;
-        const std::string_view word = line.substr(at, end - at);
-        at = end;
+    for (size_t at = 0, start, end; NextName(line, at, &start, &end); at = end) {
+        const std::string_view word = line.substr(start, end - start);
         if (local.empty() ? word == name || (word.size() > name.size() && word.substr(0, name.size() + 1) == name + ".")
                           : word.size() >= local.size() && word.substr(word.size() - local.size()) == local &&
                                 word.find('.') == word.size() - local.size())

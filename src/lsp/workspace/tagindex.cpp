@@ -130,7 +130,7 @@ const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string
     return at == index.nameIds.end() ? nullptr : &index.defsOfName[at->second];
 }
 
-uint32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text)
+uint32_t DefLine(const TagIndex &index, const TagDef &def, const Document &doc)
 {
     if (def.line >= 0)
         return static_cast<uint32_t>(def.line);
@@ -144,10 +144,9 @@ uint32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &te
             ++i;
         body.push_back(pattern[i]);
     }
-    const std::vector<size_t> starts = LineStarts(text);
     int64_t found = -1;
-    for (size_t l = 0; l < starts.size() && (def.backward || found < 0); ++l) {
-        const std::string_view line = TextLine(text, starts, l);
+    for (size_t l = 0; l < doc.lineStarts.size() && (def.backward || found < 0); ++l) {
+        const std::string_view line = LineText(doc, l);
         const bool match = start && end ? line == body
                            : start      ? line.substr(0, body.size()) == body
                            : end        ? line.size() >= body.size() && line.substr(line.size() - body.size()) == body

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lsp/text/document.h"
 #include "lsp/workspace/disk.h"
 
 struct TagDef {
@@ -47,6 +48,6 @@ bool LoadTagIndex(Disk &disk, const std::string &path, TagIndex *index, bool for
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name);
 
 // The line (from 0) that a definition points at: its own, or the line of
-// text that its pattern matches, the first for /pattern/ and the last for
+// doc that its pattern matches, the first for /pattern/ and the last for
 // ?pattern? (the first line when none does).
-uint32_t DefLine(const TagIndex &index, const TagDef &def, const std::string &text);
+uint32_t DefLine(const TagIndex &index, const TagDef &def, const Document &doc);
