@@ -167,11 +167,11 @@ let g:quillmark_uses_file = 'no/such/uses'
 call s:Place('uses.asm', 29, 'Far')
 let s:msg = s:Press(":QuillmarkUses\<CR>")
 cclose
-call s:Check('uses: no uses file, the text alone', s:Listed() ==# s:far && s:msg !~# 'E\d\+', s:Listed() . ' ' . s:msg)
+call s:Check('uses: no uses file, the text alone', s:Listed() ==# s:far && s:msg !~# '\<E\d\+:', s:Listed() . ' ' . s:msg)
 call s:Place('scope.asm', 31, 'ScopeInComment')
 let s:msg = s:Press(":QuillmarkUses\<CR>")
 call s:Check('uses: nothing found gives an empty list, and the engine says why',
-      \ empty(getqflist()) && s:msg =~# 'no uses of ScopeInComment (No uses file at ' && s:msg !~# 'E\d\+', s:msg)
+      \ empty(getqflist()) && s:msg =~# 'no uses of ScopeInComment (No uses file at ' && s:msg !~# '\<E\d\+:', s:msg)
 " The setting names another uses file, relative to the current directory.
 call writefile(["Far\tuses.asm\t3;\"\tr"], 'other-uses')
 let g:quillmark_uses_file = 'other-uses'
