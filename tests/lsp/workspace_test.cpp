@@ -51,6 +51,14 @@ public:
                         found.push_back(path);
         return found;
     }
+    std::vector<std::string> FilesIn(const std::string &folder, const std::vector<std::string> &suffixes) override
+    {
+        std::vector<std::string> found;
+        for (std::string &path : FilesBelow(folder, suffixes))
+            if (path.find('/', folder.size() + 1) == std::string::npos)
+                found.push_back(std::move(path));
+        return found;
+    }
     std::string RealPath(const std::string &path) override
     {
         return path;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lsp/workspace/documents.h"
+#include "lsp/features/addressing.h"
+#include "lsp/features/calls.h"
 #include "lsp/features/lookup.h"
 #include "lsp/text/names.h"
 #include "lsp/features/requests.h"
@@ -56,7 +58,7 @@ std::string WordAt(Request &rq, const TextPosition &pos)
 
 std::variant<std::vector<std::string>, Refusal> QueryLines(Request &rq, const std::string &kind,
                                                            const TextPosition &at, const std::string &name,
-                                                           const std::string &relativeTo)
+                                                           const std::string &relativeTo, const std::string &address)
 {
     TextPosition pos = at;
     if (!name.empty()) {
@@ -65,6 +67,15 @@ std::variant<std::vector<std::string>, Refusal> QueryLines(Request &rq, const st
     }
     std::vector<std::string> lines;
     std::vector<Place> places;
+    const std::string folder = NormalPath(relativeTo);
+    // A place given with its column (from a range, in the session's
+    // characters) and its text.
+    auto placeLine = [&](const std::string &path, const LineSpan &at, const std::string &prefix) {
+        std::string_view text = LineText(FileDocument(rq, path), at.line);
+        lines.push_back(Shown(path, folder) + ":" + std::to_string(at.line + 1) + ":" +
+                        std::to_string(ByteColumn(text, at.start, rq.session.utf8Positions) + 1) + ":" + prefix +
+                        std::string(text));
+    };
     if (kind == "definition") {
         places = Definition(rq, pos);
     } else if (kind == "references") {
@@ -76,12 +87,27 @@ std::variant<std::vector<std::string>, Refusal> QueryLines(Request &rq, const st
         }
     } else if (kind == "names") {
         lines = AllTagNames(rq);
+    } else if (kind == "callers" || kind == "callees") {
+        for (const CallItem &item : PrepareCallHierarchy(rq, pos))
+            for (const CallGroup &g : kind == "callers" ? IncomingCalls(rq, item.at) : OutgoingCalls(rq, item.at)) {
+                if (kind == "callees")
+                    placeLine(g.item.path, g.item.selection, "");
+                else
+                    for (const LineSpan &r : g.ranges)
+                        placeLine(g.item.path, r, g.item.name + ": ");
+            }
+    } else if (kind == "address") {
+        for (const WorkspaceSymbol &s : AddressSymbols(rq, address)) {
+            std::string_view text = LineText(FileDocument(rq, s.place.path), s.place.line);
+            lines.push_back(Shown(s.place.path, folder) + ":" + std::to_string(s.place.line + 1) + ":" +
+                            std::to_string(ColumnOf(text, s.name.substr(0, s.name.find_first_of("+ "))) + 1) +
+                            ":" + s.name);
+        }
     } else {
         if (!name.empty())
             CloseDocument(rq.ws, kNameUri);
         return Refusal{"no such query: " + kind};
     }
-    const std::string folder = NormalPath(relativeTo);
     const std::string word = places.empty() ? "" : name.empty() ? WordAt(rq, pos) : name;
     for (const Place &p : places) {
         std::string_view lineText = LineText(FileDocument(rq, p.path), p.line);

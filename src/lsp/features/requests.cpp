@@ -9,6 +9,7 @@
 
 #include "common/ascii.h"
 #include "lsp/workspace/documents.h"
+#include "lsp/features/addressing.h"
 #include "lsp/features/lookup.h"
 #include "lsp/text/names.h"
 #include "lsp/workspace/tagnames.h"
@@ -142,6 +143,8 @@ std::optional<HoverResult> Hover(Request &rq, const TextPosition &pos)
               CodeSpan(f.index->fileNames[f.def->file] + ":" + std::to_string(place.line + 1));
         if (recorded.count({name, std::move(place)}))
             md += ", where the assembler recorded it first used, before its definition";
+        if (const std::string address = AddressText(rq, f); !address.empty())
+            md += "  \n" + address;
     }
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
@@ -191,7 +194,8 @@ std::vector<Highlight> DocumentHighlights(Request &rq, const TextPosition &pos)
 std::vector<WorkspaceSymbol> WorkspaceSymbols(Request &rq, const std::string &asked)
 {
     const std::string query = LowerAscii(asked);
-    std::vector<WorkspaceSymbol> found;
+    // An address answers first with its label.
+    std::vector<WorkspaceSymbol> found = AddressSymbols(rq, asked);
     for (Folder &folder : rq.ws.folders) {
         RefreshFolder(rq.ws, &folder, rq.log);
         const TagIndex &tags = folder.tags.index;

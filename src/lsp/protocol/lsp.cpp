@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "lsp/features/calls.h"
 #include "lsp/features/querylines.h"
 #include "lsp/features/rename.h"
 #include "lsp/features/requests.h"
@@ -92,7 +93,78 @@ Json SymbolJson(const DocumentSymbol &s)
             {"range", std::move(range)}, {"selectionRange", RangeOf(s.span)}, {"children", std::move(children)}};
 }
 
+// A call hierarchy item: a label (Function) with where later requests on it
+// look in data, or a file (File), which has no calls of its own.
+Json CallItemJson(const CallItem &item)
+{
+    Json j = {{"name", item.name},
+              {"kind", item.label ? 12 : 1},
+              {"detail", item.label ? KindText(item.kind) : "no label above"},
+              {"uri", UriFromPath(item.path)},
+              {"range", RangeOf(item.line)},
+              {"selectionRange", RangeOf(item.selection)}};
+    if (item.label)
+        j["data"] = {{"uri", item.at.uri}, {"line", item.at.line}, {"character", item.at.character}};
+    return j;
+}
+
+// The position an item's requests look at: its data, written by
+// CallItemJson; false for a file's item or one of another server.
+bool ReadCallItem(const Json &params, TextPosition *at)
+{
+    const Json *item = Member(params, "item");
+    const Json *data = item ? Member(*item, "data") : nullptr;
+    if (!data)
+        return false;
+    const Json *line = Member(*data, "line");
+    const Json *character = Member(*data, "character");
+    if (!line || !character || !line->is_number_unsigned() || !character->is_number_unsigned())
+        return false;
+    at->uri = StringMember(*data, "uri");
+    at->line = static_cast<uint32_t>(std::min<uint64_t>(line->get<uint64_t>(), UINT32_MAX));
+    at->character = static_cast<uint32_t>(std::min<uint64_t>(character->get<uint64_t>(), UINT32_MAX));
+    return !at->uri.empty();
+}
+
+Reply CallsReply(const std::vector<CallGroup> &groups, const char *itemKey)
+{
+    Json list = Json::array();
+    for (const CallGroup &g : groups) {
+        Json ranges = Json::array();
+        for (const LineSpan &r : g.ranges)
+            ranges.push_back(RangeOf(r));
+        list.push_back({{itemKey, CallItemJson(g.item)}, {"fromRanges", std::move(ranges)}});
+    }
+    return Of(std::move(list));
+}
+
 }  // namespace
+
+Reply PrepareCallHierarchyRequest(Request &rq, const Json &params)
+{
+    TextPosition pos;
+    if (!ReadTextPosition(params, &pos))
+        return Of(nullptr);
+    const std::vector<CallItem> items = PrepareCallHierarchy(rq, pos);
+    if (items.empty())
+        return Of(nullptr);
+    Json list = Json::array();
+    for (const CallItem &i : items)
+        list.push_back(CallItemJson(i));
+    return Of(std::move(list));
+}
+
+Reply IncomingCallsRequest(Request &rq, const Json &params)
+{
+    TextPosition pos;
+    return CallsReply(ReadCallItem(params, &pos) ? IncomingCalls(rq, pos) : std::vector<CallGroup>{}, "from");
+}
+
+Reply OutgoingCallsRequest(Request &rq, const Json &params)
+{
+    TextPosition pos;
+    return CallsReply(ReadCallItem(params, &pos) ? OutgoingCalls(rq, pos) : std::vector<CallGroup>{}, "to");
+}
 
 Reply DefinitionRequest(Request &rq, const Json &params)
 {
@@ -220,7 +292,7 @@ Reply QueryLinesRequest(Request &rq, const Json &params)
     TextPosition pos;
     ReadTextPosition(params, &pos);
     const auto answer = QueryLines(rq, StringMember(params, "kind"), pos, StringMember(params, "name"),
-                                   StringMember(params, "relativeTo"));
+                                   StringMember(params, "relativeTo"), StringMember(params, "address"));
     if (const auto *refusal = std::get_if<Refusal>(&answer))
         return ErrorReply(kInvalidParams, refusal->message);
     return Of(std::get<std::vector<std::string>>(answer));

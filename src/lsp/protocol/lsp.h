@@ -17,6 +17,9 @@ Reply RenameRequest(Request &rq, const Json &params);
 Reply TagNamesRequest(Request &rq, const Json &params);
 Reply AllTagNamesRequest(Request &rq, const Json &params);
 Reply QueryLinesRequest(Request &rq, const Json &params);
+Reply PrepareCallHierarchyRequest(Request &rq, const Json &params);
+Reply IncomingCallsRequest(Request &rq, const Json &params);
+Reply OutgoingCallsRequest(Request &rq, const Json &params);
 
 // The error code of a refused request (a rename that cannot be made).
 constexpr int kRequestFailed = -32803;

@@ -1,6 +1,8 @@
 #include "lsp/protocol/query.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,12 +17,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quillmark-lsp --query definition|references|name [--stdin] [--folder DIR]\n"
-    "                     [--tags-file FILE] [--uses-file FILE] [--name NAME] FILE LINE COLUMN\n"
-    "       quillmark-lsp --query names [--folder DIR] [--tags-file FILE] FILE\n";
+    "usage: quillmark-lsp --query definition|references|callers|callees|name [--stdin]\n"
+    "                     [--folder DIR] [--tags-file FILE] [--uses-file FILE] [--name NAME]\n"
+    "                     FILE LINE COLUMN\n"
+    "       quillmark-lsp --query names [--folder DIR] [--tags-file FILE] FILE\n"
+    "       quillmark-lsp --query address [--folder DIR] [--tags-file FILE] FILE ADDRESS\n";
 
 struct QueryArgs {
-    std::string kind, file, folder, tagsFile, usesFile, name;
+    std::string kind, file, folder, tagsFile, usesFile, name, address;
     bool fromStdin = false;
     long line = 0, column = 0;
 };
@@ -62,8 +66,19 @@ std::string ParseArgs(int argc, char **argv, QueryArgs *q)
     if (rest.empty())
         return "a kind of query is needed";
     q->kind = rest[0];
-    if (q->kind != "definition" && q->kind != "references" && q->kind != "name" && q->kind != "names")
+    static const char *const kKinds[] = {"definition", "references", "callers", "callees",
+                                         "name",       "names",      "address"};
+    if (std::find(std::begin(kKinds), std::end(kKinds), q->kind) == std::end(kKinds))
         return "no such query: " + q->kind;
+    // An address is asked about in the folder that holds the file.
+    if (q->kind == "address") {
+        if (rest.size() != 3)
+            return "a file and an address are needed";
+        q->file = rest[1];
+        q->address = rest[2];
+        q->line = q->column = 1;
+        return "";
+    }
     // Every name asks about no position.
     if (q->kind == "names") {
         if (rest.size() != 2)
@@ -175,6 +190,8 @@ int RunQuery(int argc, char **argv, FILE *in, FILE *out, FILE *err)
                    {"relativeTo", disk.RealPath(".")}};
     if (!q.name.empty())
         params["name"] = q.name;
+    if (!q.address.empty())
+        params["address"] = q.address;
     const int id = ex.nextId;
     ex.Send("quillmark/query", params, true);
     ex.Send("shutdown", nullptr, true);

@@ -49,6 +49,16 @@ void Server::ReadSettings(const Json &settings)
     const Json &from = own ? *own : settings;
     if (Member(from, "tagsFile") || Member(from, "usesFile"))
         SetFileSettings(session_.workspace, StringMember(from, "tagsFile"), StringMember(from, "usesFile"));
+    // A list of files; anything else (null among them) puts back the
+    // default, every symbol file of rgblink's at the folder's root.
+    if (const Json *syms = Member(from, "symFiles")) {
+        std::vector<std::string> files;
+        if (syms->is_array())
+            for (const Json &f : *syms)
+                if (f.is_string() && !f.get<std::string>().empty())
+                    files.push_back(f.get<std::string>());
+        SetSymFilesSetting(session_.workspace, files, syms->is_array());
+    }
 }
 
 Reply Server::Initialize(const Json &params)
@@ -91,6 +101,7 @@ Reply Server::Initialize(const Json &params)
           {"documentSymbolProvider", true},
           {"completionProvider", {{"triggerCharacters", {"."}}}},
           {"renameProvider", {{"prepareProvider", true}}},
+          {"callHierarchyProvider", true},
           {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
         {"serverInfo", {{"name", "quillmark-lsp"}, {"version", QUILLMARK_VERSION}}}};
     return r;
@@ -180,6 +191,9 @@ Reply Server::Answer(const std::string &method, const Json &params)
         {"quillmark/names", TagNamesRequest},
         {"quillmark/allNames", AllTagNamesRequest},
         {"quillmark/query", QueryLinesRequest},
+        {"textDocument/prepareCallHierarchy", PrepareCallHierarchyRequest},
+        {"callHierarchy/incomingCalls", IncomingCallsRequest},
+        {"callHierarchy/outgoingCalls", OutgoingCallsRequest},
     };
     for (const auto &h : kHandlers)
         if (method == h.method) {

@@ -63,6 +63,20 @@ std::vector<std::string> RealDisk::FilesBelow(const std::string &folder, const s
     return paths;
 }
 
+std::vector<std::string> RealDisk::FilesIn(const std::string &folder, const std::vector<std::string> &suffixes)
+{
+    std::vector<std::string> paths;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(std::u8string(folder.begin(), folder.end())),
+                              fs::directory_options::skip_permission_denied, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (EndsInOneOf(Utf8(it->path().filename()), suffixes) && it->is_regular_file(typeError))
+            paths.push_back(NormalPath(Utf8(it->path())));
+    }
+    return paths;
+}
+
 std::string RealDisk::RealPath(const std::string &path)
 {
     return ::RealPath(path.c_str());

@@ -20,6 +20,8 @@ public:
     // any case), folders whose names begin with a dot skipped; a folder that
     // cannot be read is passed over.
     virtual std::vector<std::string> FilesBelow(const std::string &folder, const std::vector<std::string> &suffixes) = 0;
+    // The same, of folder itself only (no folder below it).
+    virtual std::vector<std::string> FilesIn(const std::string &folder, const std::vector<std::string> &suffixes) = 0;
     // The absolute path of the existing file or folder at path with every
     // link followed, or "".
     virtual std::string RealPath(const std::string &path) = 0;
@@ -30,5 +32,6 @@ public:
     bool Stamp(const std::string &path, int64_t *mtime, int64_t *size) override;
     bool Read(const std::string &path, std::string *text) override;
     std::vector<std::string> FilesBelow(const std::string &folder, const std::vector<std::string> &suffixes) override;
+    std::vector<std::string> FilesIn(const std::string &folder, const std::vector<std::string> &suffixes) override;
     std::string RealPath(const std::string &path) override;
 };

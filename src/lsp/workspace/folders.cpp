@@ -1,5 +1,7 @@
 #include "lsp/workspace/folders.h"
 
+#include <algorithm>
+
 #include "lsp/workspace/uri.h"
 #include "lsp/workspace/workspace.h"
 
@@ -58,6 +60,68 @@ void Refresh(Disk &disk, WatchedFile *file, const char *what, bool forSearch, Lo
 }
 
 }  // namespace
+
+void SetSymFilesSetting(Workspace &ws, const std::vector<std::string> &symFiles, bool given)
+{
+    ws.symFilesSetting = symFiles;
+    ws.symFilesGiven = given;
+}
+
+void RefreshSymFiles(Workspace &ws, Folder *folder, LogFunction log)
+{
+    std::vector<std::string> paths;
+    if (ws.symFilesGiven) {
+        for (const std::string &f : ws.symFilesSetting)
+            paths.push_back(NormalPath(JoinPath(folder->path, f)));
+    } else {
+        paths = ws.disk.FilesIn(folder->path, {".sym"});
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::vector<WatchedSym> kept;
+    kept.reserve(paths.size());
+    for (const std::string &path : paths) {
+        auto old = std::find_if(folder->syms.begin(), folder->syms.end(),
+                                [&](const WatchedSym &s) { return s.path == path; });
+        WatchedSym sym;
+        if (old != folder->syms.end())
+            sym = std::move(*old);
+        sym.path = path;
+        sym.name = path.substr(path.find_last_of('/') + 1);
+        int64_t mtime, size;
+        if (!ws.disk.Stamp(path, &mtime, &size)) {
+            sym.present = false;
+            sym.mtime = sym.size = -1;
+            sym.table = SymTable{};
+            if (ws.symFilesGiven && sym.said != "missing") {
+                sym.said = "missing";
+                log(2, "No symbol file at " + path + ": hovers show no addresses from it.");
+            }
+            kept.push_back(std::move(sym));
+            continue;
+        }
+        if (mtime != sym.mtime || size != sym.size) {
+            sym.mtime = mtime;
+            sym.size = size;
+            std::string text;
+            sym.present = ws.disk.Read(path, &text) && IsSymFile(text);
+            std::string message;
+            if (sym.present) {
+                ParseSymFile(text, &sym.table);
+                message = "Read " + std::to_string(sym.table.labels.size()) + " labels of " + path + ".";
+            } else {
+                sym.table = SymTable{};
+                message = "Skipped " + path + ": it is not a symbol file that rgblink wrote.";
+            }
+            if (sym.said != message) {
+                sym.said = message;
+                log(sym.present ? 3 : 2, message);
+            }
+        }
+        kept.push_back(std::move(sym));
+    }
+    folder->syms = std::move(kept);
+}
 
 void SetFileSettings(Workspace &ws, const std::string &tagsFile, const std::string &usesFile)
 {

@@ -8,6 +8,7 @@
 
 #include "lsp/workspace/renames.h"
 #include "lsp/workspace/sources.h"
+#include "lsp/workspace/symfile.h"
 #include "lsp/workspace/tagindex.h"
 
 struct WatchedFile {
@@ -18,11 +19,22 @@ struct WatchedFile {
     std::string said;        // what was last logged of it
 };
 
+// A symbol file of rgblink's, or a file looked at as one.
+struct WatchedSym {
+    std::string path;      // normal
+    std::string name;      // its file name, as the hover shows it
+    bool present = false;  // rgblink's, read and held in table
+    int64_t mtime = -1, size = -1;
+    SymTable table;
+    std::string said;
+};
+
 struct Folder {
     std::string uri;
     std::string path;      // normal
     std::string identity;  // see PathIdentity
     WatchedFile tags, uses;
+    std::vector<WatchedSym> syms;  // by path
     Sources sources;  // for Find References, read when it first needs them
     Renames renames;  // since its tags file was read
 };
@@ -36,6 +48,16 @@ class Disk;
 // The settings, relative to each folder: "" for the defaults (tags at the
 // folder's root, uses beside the tags file).
 void SetFileSettings(Workspace &ws, const std::string &tagsFile, const std::string &usesFile);
+
+// The symbol files, relative to each folder; none given: every *.sym at
+// the folder's root that rgblink wrote.
+void SetSymFilesSetting(Workspace &ws, const std::vector<std::string> &symFiles, bool given);
+
+// Brings the folder's symbol files up to date: the list again (the
+// setting's files, or the root's *.sym), and each file read again when its
+// time or size changed; a file that is not rgblink's is skipped, and that
+// is logged once.
+void RefreshSymFiles(Workspace &ws, Folder *folder, LogFunction log);
 
 // A file or folder however it is spelled: its path with every link
 // followed, else its folder's with its name, else path (normal) itself.

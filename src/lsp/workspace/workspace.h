@@ -20,6 +20,9 @@ struct Workspace {
     // The settings, relative to each folder: "" for the defaults (tags at
     // the folder's root, uses beside the tags file).
     std::string tagsSetting, usesSetting;
+    // quillmark.symFiles, when the client gave it.
+    std::vector<std::string> symFilesSetting;
+    bool symFilesGiven = false;
     std::map<std::string, Document> documents;  // by URI
     uint64_t lastVersion = 0;                   // of the documents' texts
     std::unordered_set<std::string> saidTooLarge;  // the large files logged, each once
