@@ -223,4 +223,14 @@ bool MakeEditorsWorkspace(const std::string &dir, std::string *err)
     return r.status == 0;
 }
 
+bool MakeRenameWorkspace(const std::string &dir, std::string *err)
+{
+    const testenv::Result r = testenv::RunProgram(
+        {"/bin/bash", "-c", "source \"$0\" && rename_workspace \"$1\" \"$2\"", EditorsFile("workspace.sh"),
+         QUILLMARK_BIN, dir},
+        {});
+    *err = r.err;
+    return r.status == 0;
+}
+
 }  // namespace testlsp

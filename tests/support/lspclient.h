@@ -74,4 +74,8 @@ std::string EditorsFile(const std::string &name);
 // quillmark writes there); false with what it said on failure.
 bool MakeEditorsWorkspace(const std::string &dir, std::string *err);
 
+// The same of the rename project (workspace.sh's rename_workspace: its
+// sources, objects and symbol files, with its tags and uses files).
+bool MakeRenameWorkspace(const std::string &dir, std::string *err);
+
 }  // namespace testlsp
