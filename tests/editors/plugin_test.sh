@@ -2,7 +2,8 @@
 # The Vim plugin in editors/vim, in real Vim and real Neovim started with no
 # configuration but the plugin: tests/editors/plugin/cases.vim presses its
 # keys at a table of cursor positions over the tags file of the example
-# objects and of tests/fixtures/macros, written with -m.
+# objects and of tests/fixtures/macros, written with -m, and its commands
+# of addresses and calls in the rename project.
 #
 #   plugin_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
 set -euo pipefail
@@ -17,10 +18,12 @@ if ! command -v "$editor" >/dev/null; then
     exit 77
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+renames=$(mktemp -d)
+trap 'rm -rf "$work" "$renames"' EXIT
 # shellcheck source=workspace.sh
 source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$work" .
+rename_workspace "$qm" "$renames"
 cd "$work"
 
 # An empty configuration that loads the plugin as a user's would.
@@ -36,7 +39,7 @@ case $editor in
     vim) start=(vim -N -u vimrc -i NONE -n -es) ;;
     nvim) start=(nvim --headless -u vimrc -i NONE -n -es) ;;
 esac
-RESULTS=$work/results CASES_DIR=$here timeout 120 "${start[@]}" -S "$here/plugin/cases.vim" </dev/null || true
+RESULTS=$work/results CASES_DIR=$here QUILLMARK_RENAME=$renames timeout 120 "${start[@]}" -S "$here/plugin/cases.vim" </dev/null || true
 if [ ! -s results ]; then
     echo "FAIL: $editor wrote no results"
     exit 1

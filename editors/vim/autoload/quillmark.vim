@@ -115,12 +115,14 @@ function! s:Ask(session, params, uri) abort
   return [lines, join(uniq(sort(copy(a:session.said))), ' ')]
 endfunction
 
-" Asks the engine (kind: definition, references or name) about the name at
-" the cursor, or with name about that name, over the current buffer's
-" text: [its answer's lines, what it said of what it could not read]; [[],
-" ''] without an engine. A session answers where Vim keeps one, else one
-" run of quillmark-lsp --query.
-function! s:Query(kind, name) abort
+" Asks the engine (kind: definition, references, callers, callees or name)
+" about the name at the cursor, or with name about that name, or (kind
+" address) about the address given as a third argument, over the current
+" buffer's text: [its answer's lines, what it said of what it could not
+" read]; [[], ''] without an engine. A session answers where Vim keeps one,
+" else one run of quillmark-lsp --query.
+function! s:Query(kind, name, ...) abort
+  let address = get(a:, 1, '')
   let server = s:Server()
   if server ==# ''
     return [[], '']
@@ -140,6 +142,9 @@ function! s:Query(kind, name) abort
       if a:name !=# ''
         let params.name = a:name
       endif
+      if address !=# ''
+        let params.address = address
+      endif
       return s:Ask(session, params, s:Uri(file))
     endif
   endif
@@ -153,7 +158,7 @@ function! s:Query(kind, name) abort
   if a:name !=# ''
     let cmd += ['--name', a:name]
   endif
-  let cmd += [file, line('.'), col('.')]
+  let cmd += address !=# '' ? [file, address] : [file, line('.'), col('.')]
   let err = tempname()
   let lines = systemlist(join(map(cmd, {_, a -> shellescape(a)})) . ' 2>' . shellescape(err), getline(1, '$'))
   let said = filereadable(err) ? join(readfile(err), ' ') : ''
@@ -215,6 +220,47 @@ function! quillmark#Uses(name) abort
   call setqflist([], ' ', {'title': 'Uses of ' . shown, 'items': items})
   if empty(items)
     echomsg 'quillmark: no uses of ' . shown . (said ==# '' ? '' : ' (' . said . ')')
+    cclose
+  else
+    botright copen
+    wincmd p
+  endif
+endfunction
+
+" :QuillmarkAddress {address}: jumps to the label at the address (3a:4123,
+" $3A:$4123, or a ROM offset 0x1037c2 or $1037c2) or the nearest one before
+" it in its bank, as the symbol files that rgblink wrote place them; CTRL-O
+" comes back.
+function! quillmark#Address(address) abort
+  let [lines, said] = s:Query('address', '', a:address)
+  let items = getqflist({'lines': lines, 'efm': '%f:%l:%c:%m'}).items
+  if empty(items)
+    if s:Server() !=# ''
+      echohl ErrorMsg
+      echomsg 'quillmark: no label at ' . a:address . (said ==# '' ? '' : ' (' . said . ')')
+      echohl None
+    endif
+    return
+  endif
+  normal! m'
+  execute 'edit ' . fnameescape(bufname(items[0].bufnr))
+  call cursor(items[0].lnum, items[0].col)
+  echo items[0].text
+endfunction
+
+" :QuillmarkCallers and :QuillmarkCallees: the quickfix list of the places
+" that reference the label under the cursor, each with its caller's name,
+" or of the labels that its body references, at their definitions.
+function! quillmark#Calls(kind) abort
+  let names = s:Query('name', '')[0]
+  let [lines, said] = s:Query(a:kind, '')
+  let shown = get(names, 2, get(names, 1, ''))
+  let title = (a:kind ==# 'callers' ? 'Callers of ' : 'Callees of ') . shown
+  let items = getqflist({'lines': lines, 'efm': '%f:%l:%c:%m'}).items
+  call setqflist([], ' ', {'title': title, 'items': items})
+  if empty(items)
+    echomsg 'quillmark: no ' . a:kind . ' of ' . (shown ==# '' ? 'a label under the cursor' : shown)
+          \ . (said ==# '' ? '' : ' (' . said . ')')
     cclose
   else
     botright copen

@@ -14,6 +14,11 @@ nnoremap <silent> <Plug>(quillmark-uses) :<C-U>call quillmark#Uses('')<CR>
 
 " Every use of a name that the uses file (quillmark -u) records.
 command! -nargs=? QuillmarkUses call quillmark#Uses(<q-args>)
+" The label at an address, as rgblink's symbol files place it.
+command! -nargs=1 QuillmarkAddress call quillmark#Address(<q-args>)
+" Who references the label under the cursor, and what its body references.
+command! QuillmarkCallers call quillmark#Calls('callers')
+command! QuillmarkCallees call quillmark#Calls('callees')
 
 augroup quillmark
   autocmd!

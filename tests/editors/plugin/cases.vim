@@ -181,6 +181,76 @@ cclose
 call s:Check('uses: g:quillmark_uses_file', s:Listed() ==# 'uses.asm:3 ' . s:far, s:Listed() . ' ' . s:msg)
 unlet g:quillmark_uses_file
 
+" Addresses and calls, in the rename project with its symbol files: each
+" address of address_cases.tsv through :QuillmarkAddress (and CTRL-O
+" back), each question of call_cases.tsv through :QuillmarkCallers and
+" :QuillmarkCallees, the quickfix list read back as file:line.
+let s:home = getcwd()
+silent! %bwipe!
+execute 'cd ' . fnameescape($QUILLMARK_RENAME)
+for s:case in readfile($CASES_DIR . '/address_cases.tsv')
+  let s:f = split(s:case, "\t", 1)
+  if s:case =~# '^#' || s:f[0] !=# 'symbol'
+    continue
+  endif
+  call s:Place('main.asm', 1, 'INCLUDE')
+  let s:msg = s:Press(':QuillmarkAddress ' . s:f[1] . "\<CR>")
+  if s:f[2] ==# '-'
+    call s:Check('address ' . s:f[1] . ': no label', s:Where() ==# 'main.asm:1' && s:msg =~# 'no label at ',
+          \ 'at ' . s:Where() . ' ' . s:msg)
+    continue
+  endif
+  call s:Check('address ' . s:f[1], s:Where() ==# s:f[3] && stridx(s:msg, s:f[2]) >= 0,
+        \ 'reached ' . s:Where() . ' ' . s:msg)
+  call s:Press("\<C-O>")
+  call s:Check('address ' . s:f[1] . ' then CTRL-O', s:Where() ==# 'main.asm:1', 'back at ' . s:Where())
+endfor
+
+let s:asked = []
+let s:places = {}
+for s:case in readfile($CASES_DIR . '/call_cases.tsv')
+  if s:case =~# '^#'
+    continue
+  endif
+  let [s:dir, s:at, s:name, s:where, s:ranges] = split(s:case, "\t", 1)
+  let s:key = s:dir . ' ' . s:at
+  if !has_key(s:places, s:key)
+    call add(s:asked, s:key)
+    let s:places[s:key] = []
+  endif
+  if s:name ==# '-'
+    continue
+  elseif s:dir ==# 'out'
+    call add(s:places[s:key], s:where)
+  else
+    " Each place is in the caller's file.
+    for s:range in split(s:ranges, ' ')
+      call add(s:places[s:key], split(s:where, ':')[0] . ':' . split(s:range, ':')[0])
+    endfor
+  endif
+endfor
+for s:key in s:asked
+  let [s:dir, s:at] = split(s:key, ' ')
+  let [s:file, s:lnum, s:col] = split(s:at, ':')
+  execute 'silent edit ' . fnameescape(s:file)
+  call cursor(str2nr(s:lnum), str2nr(s:col))
+  call setqflist([], 'f')
+  let s:msg = s:Press(s:dir ==# 'in' ? ":QuillmarkCallers\<CR>" : ":QuillmarkCallees\<CR>")
+  cclose
+  let s:want = join(s:places[s:key], ' ')
+  call s:Check((s:dir ==# 'in' ? 'callers of ' : 'callees of ') . s:at,
+        \ s:Listed() ==# s:want && s:Where() ==# s:file . ':' . s:lnum && (s:want !=# '' || s:msg =~# 'quillmark: no c'),
+        \ 'listed "' . s:Listed() . '" at ' . s:Where() . ' ' . s:msg)
+endfor
+" A caller's place comes with its caller's name.
+call s:Place('engine/battle.asm', 1, 'StartBattle')
+QuillmarkCallers
+cclose
+call s:Check('callers: each with its caller', get(getqflist(), 0, {'text': ''}).text ==# "UpdatePlayer: \tfarcall StartBattle"
+      \ && getqflist({'title': 1}).title ==# 'Callers of StartBattle', string(getqflist()))
+silent! %bwipe!
+execute 'cd ' . fnameescape(s:home)
+
 " Without the engine: one message that names the setting, and the tag
 " keys are Vim's own, on the keyword.
 let g:quillmark_server = 'no-such-quillmark-lsp'
@@ -201,6 +271,9 @@ try
   close
   help :QuillmarkUses
   call s:Check(':help :QuillmarkUses', getline('.') =~# 'QuillmarkUses', getline('.'))
+  close
+  help :QuillmarkAddress
+  call s:Check(':help :QuillmarkAddress', getline('.') =~# 'QuillmarkAddress', getline('.'))
   close
 catch
   call s:Check(':help quillmark', 0, v:exception)
