@@ -23,6 +23,12 @@
 ;; prompts for a name, with completion over the tags.
 ;; \\[xref-find-references] lists the places where the name is used.
 ;;
+;; \\[quillmark-goto-address] jumps to the label at an address (3a:4123,
+;; $3A:$4123, or a ROM offset 0x1037c2), as the symbol files that rgblink
+;; writes place it; \\[quillmark-callers] lists the places that reference
+;; the label at point, each under its caller, and \\[quillmark-callees]
+;; the labels that its body references.
+;;
 ;; Every rule that reads RGBDS source (whole names such as Copy#2 and
 ;; Main.loop, the scope of a local .loop, where a name is written) is the
 ;; engine's, quillmark-lsp, which every quillmark editor client shares:
@@ -145,12 +151,12 @@ it read before.")
         (jsonrpc-notify connection :initialized (make-hash-table))
         (puthash key session quillmark--sessions)))))
 
-(defun quillmark--query (kind &optional position name)
+(defun quillmark--query (kind &optional position name address)
   "Ask the engine KIND about the name at POSITION, or about NAME.
 POSITION is (LINE . COLUMN) in the current buffer, both from 1, the
 column in bytes; the buffer's text is sent first, so that its unsaved
-changes count.  Return the lines of the answer; nil without an engine,
-which is said once."
+changes count.  KIND \"address\" asks about ADDRESS instead.  Return the
+lines of the answer; nil without an engine, which is said once."
   (if (not (executable-find quillmark-server))
       (unless quillmark--missing-said
         (setq quillmark--missing-said t)
@@ -166,7 +172,8 @@ which is said once."
            (params (append (list :kind kind :textDocument (list :uri uri)
                                  :position (list :line (1- (or (car position) 1)) :character (1- (or (cdr position) 1)))
                                  :relativeTo (expand-file-name (quillmark--process-directory)))
-                           (and name (list :name name)))))
+                           (and name (list :name name))
+                           (and address (list :address address)))))
       (if (= version 1)
           (jsonrpc-notify connection :textDocument/didOpen
                           (list :textDocument (list :uri uri :languageId "rgbds" :version version :text text)))
@@ -231,6 +238,59 @@ line, each line once, by file and then line."
 (cl-defmethod xref-backend-identifier-completion-table ((_backend (eql quillmark)))
   "Return the names of the tags, for completion."
   (quillmark--query "names"))
+
+;;; Addresses and calls
+
+(defun quillmark--require-tags ()
+  "Signal a user error unless the buffer is RGBDS source with a tags file."
+  (unless (quillmark-xref-backend)
+    (user-error "No tags file for this buffer, so quillmark has no answer")))
+
+;;;###autoload
+(defun quillmark-goto-address (address)
+  "Jump to the label at ADDRESS, or the nearest one before it in its bank.
+ADDRESS is written as a debugger writes it (3a:4123 or $3A:$4123), or
+as a ROM offset (0x1037c2 or $1037c2); the symbol files that rgblink
+wrote at the tags file's folder place the labels.  The label and its
+distance are shown, and returned; \\[xref-pop-marker-stack] comes back."
+  (interactive "sGo to address: ")
+  (quillmark--require-tags)
+  (let ((items (quillmark--places (quillmark--query "address" nil nil address))))
+    (if (null items)
+        (user-error "No label at %s" address)
+      (xref-push-marker-stack)
+      (let ((location (xref-item-location (car items))))
+        (find-file (xref-file-location-file location))
+        (goto-char (point-min))
+        (forward-line (1- (xref-file-location-line location))))
+      (message "%s" (xref-item-summary (car items)))
+      (xref-item-summary (car items)))))
+
+(defun quillmark--show (kind title)
+  "List the engine's answer to KIND about the label at point, named TITLE."
+  (quillmark--require-tags)
+  (let ((items (quillmark--places (quillmark--query kind (quillmark--position)))))
+    (if (null items)
+        (user-error "No %s of %s" kind title)
+      (let ((fetcher (lambda () items)))
+        (if (fboundp 'xref-show-xrefs)
+            (xref-show-xrefs fetcher nil)
+          (with-no-warnings (xref--show-xrefs fetcher nil)))))))
+
+;;;###autoload
+(defun quillmark-callers ()
+  "List the places that reference the label at point, each under its caller.
+A caller is the global label whose body holds the place; a place in a
+macro's body shows its file instead."
+  (interactive)
+  (quillmark--show "callers" "the label at point"))
+
+;;;###autoload
+(defun quillmark-callees ()
+  "List the labels in ROM that the body of the label at point references.
+Its body runs from its line to the next global label in its file."
+  (interactive)
+  (quillmark--show "callees" "the label at point"))
 
 (provide 'quillmark)
 ;;; quillmark.el ends here

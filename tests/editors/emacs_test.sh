@@ -35,7 +35,9 @@ rm "$work"/quillmark.el*
 # shellcheck source=workspace.sh
 source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$work" tests
+# The rename project, for the addresses and calls.
+rename_workspace "$qm" "$work/renames"
 
 cd "$work"
-QUILLMARK_WORK=$work QUILLMARK_CASES=$here HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \
+QUILLMARK_WORK=$work QUILLMARK_RENAME=$work/renames QUILLMARK_CASES=$here HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \
     --eval "(setq quillmark-server \"$server\")" -l "$here/emacs/quillmark-tests.el" -f ert-run-tests-batch-and-exit

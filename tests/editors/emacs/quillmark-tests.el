@@ -252,5 +252,95 @@ The references are in tests/ here, which moves them among the files."
                      '("uses.asm:3" "uses.asm:10" "uses.asm:13" "uses.asm:17" "uses.asm:35" "uses.asm:36"
                        "uses.asm:42"))))))
 
+
+;;; Addresses and calls, in the rename project
+
+(defvar quillmark-test-renames (file-name-as-directory (getenv "QUILLMARK_RENAME"))
+  "The rename project, with its symbol files, tags and uses files.")
+
+(defun quillmark-test-renames-where (&optional file line)
+  "Return FILE and LINE (else the current buffer's) relative to the project."
+  (format "%s:%d" (file-relative-name (or file buffer-file-name) quillmark-test-renames)
+          (or line (line-number-at-pos))))
+
+(defun quillmark-test-renames-visit (file line column)
+  "Visit FILE of the rename project at LINE and COLUMN, both from 1."
+  (find-file (expand-file-name file quillmark-test-renames))
+  (goto-char (point-min))
+  (forward-line (1- line))
+  (forward-char (1- column)))
+
+(ert-deftest quillmark-test-goto-address ()
+  "M-x quillmark-goto-address reaches each address of address_cases.tsv,
+and M-, comes back; an address with no label is a user error."
+  (dolist (row (test-support-rows "address_cases.tsv"))
+    (pcase-let ((`(,kind ,asked ,name ,where) row))
+      (when (equal kind "symbol")
+        (quillmark-test-renames-visit "main.asm" 1 1)
+        (if (equal name "-")
+            (progn
+              (should-error (quillmark-goto-address asked) :type 'user-error)
+              (should (equal (list asked (quillmark-test-renames-where)) (list asked "main.asm:1"))))
+          (should (equal (quillmark-goto-address asked) name))
+          (should (equal (list asked (quillmark-test-renames-where)) (list asked where)))
+          (test-support-press "M-,")
+          (should (equal (list asked (quillmark-test-renames-where)) (list asked "main.asm:1"))))))))
+
+(defun quillmark-test-call-cases ()
+  "Return each question of call_cases.tsv with the places it lists.
+A list of (DIRECTION FILE LINE COLUMN PLACES), PLACES being file:line
+words in order: for callers each place, in its caller's file; for
+callees each label's definition."
+  (let (asked)
+    (dolist (row (test-support-rows "call_cases.tsv"))
+      (pcase-let* ((`(,direction ,at ,name ,where ,ranges) row)
+                   (key (list direction at))
+                   (entry (assoc key asked)))
+        (unless entry
+          (setq entry (list key))
+          (push entry asked))
+        (unless (equal name "-")
+          (setcdr entry (append (cdr entry)
+                                (if (equal direction "out")
+                                    (list where)
+                                  (mapcar (lambda (r) (concat (car (split-string where ":")) ":"
+                                                              (car (split-string r ":"))))
+                                          (split-string ranges " " t))))))))
+    (mapcar (lambda (entry)
+              (pcase-let ((`((,direction ,at) . ,places) entry))
+                (pcase-let ((`(,file ,line ,column) (split-string at ":")))
+                  (list direction file (string-to-number line) (string-to-number column) places))))
+            (nreverse asked))))
+
+(ert-deftest quillmark-test-callers-and-callees ()
+  "M-x quillmark-callers and quillmark-callees list each question of
+call_cases.tsv in order; a label with none is a user error."
+  (let ((cases (quillmark-test-call-cases)))
+    (should cases)
+    (dolist (case cases)
+      (pcase-let ((`(,direction ,file ,line ,column ,places) case))
+        (quillmark-test-renames-visit file line column)
+        (let* ((command (if (equal direction "in") #'quillmark-callers #'quillmark-callees))
+               (got 'none)
+               (xref-show-xrefs-function (lambda (fetcher _alist) (setq got (funcall fetcher)))))
+          (if (null places)
+              (should-error (funcall command) :type 'user-error)
+            (funcall command)
+            (should (equal (list direction file line
+                                 (mapcar (lambda (item)
+                                           (let ((location (xref-item-location item)))
+                                             (quillmark-test-renames-where (xref-file-location-file location)
+                                                                           (xref-file-location-line location))))
+                                         got))
+                           (list direction file line places))))))))
+  ;; As the list shows it: each place under its file, with its caller.
+  (quillmark-test-renames-visit "engine/battle.asm" 1 1)
+  (quillmark-callers)
+  (let ((list (get-buffer "*xref*")))
+    (should list)
+    (should (string-match-p "UpdatePlayer: \tfarcall StartBattle"
+                            (with-current-buffer list (buffer-substring-no-properties (point-min) (point-max)))))
+    (kill-buffer list)))
+
 (provide 'quillmark-tests)
 ;;; quillmark-tests.el ends here
