@@ -57,7 +57,40 @@ function findServer(context) {
 /** The settings the engine reads, under "quillmark". */
 function settings() {
     const config = vscode.workspace.getConfiguration('quillmark');
-    return { quillmark: { tagsFile: config.get('tagsFile', ''), usesFile: config.get('usesFile', '') } };
+    return {
+        quillmark: {
+            tagsFile: config.get('tagsFile', ''),
+            usesFile: config.get('usesFile', ''),
+            symFiles: config.get('symFiles', null),
+        },
+    };
+}
+
+/**
+ * Go to Address: the label that the engine finds at an address (asked in
+ * an input box, or given), opened at its line.
+ * @param {unknown} given
+ */
+async function goToAddress(given) {
+    const address = typeof given === 'string' ? given : await vscode.window.showInputBox({
+        title: 'Go to Address',
+        prompt: 'A bank and an address (3a:4123, $3A:$4123) or a ROM offset (0x1037c2, $1037c2)',
+        placeHolder: '3a:4123',
+    });
+    if (!address || !client)
+        return undefined;
+    // The engine answers an address first with its label.
+    /** @type {{ name: string, location: { uri: string, range: any } }[] | null} */
+    const found = await client.sendRequest('workspace/symbol', { query: address });
+    const first = found && found[0];
+    if (!first || !first.location || !first.location.range) {
+        vscode.window.showInformationMessage(`quillmark: no label at ${address.trim()}.`);
+        return undefined;
+    }
+    const location = client.protocol2CodeConverter.asLocation(/** @type {any} */ (first.location));
+    await vscode.window.showTextDocument(location.uri, { selection: location.range });
+    vscode.window.setStatusBarMessage(first.name, 10000);
+    return first.name;
 }
 
 /** @param {vscode.ExtensionContext} context */
@@ -102,6 +135,7 @@ async function stopAndStart(context) {
 async function activate(context) {
     context.subscriptions.push(
         vscode.commands.registerCommand('quillmark.restartServer', () => inTurn(() => stopAndStart(context))),
+        vscode.commands.registerCommand('quillmark.goToAddress', goToAddress),
         vscode.workspace.onDidChangeConfiguration(e => {
             // Another engine: the client starts it in the old one's place.
             // The same one again (the settings file read anew) changes nothing.

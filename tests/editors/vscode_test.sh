@@ -4,8 +4,8 @@
 # host starting quillmark-lsp through the extension. TypeScript checks the
 # extension's types first; then vscode/host/suite.js, installed as an
 # extension of its own, calls VS Code's providers in the extension host at
-# the shared cases, and vscode/ui.js presses F12, Go Back, Shift+F12, F2 and
-# Ctrl+T in the workbench.
+# the shared cases, and vscode/ui.js presses F12, Go Back, Shift+F12, F2,
+# Ctrl+T, Go to Address and Shift+Alt+H in the workbench.
 #
 #   vscode_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR
 #
@@ -109,8 +109,9 @@ if grep -q '^FAIL' "$work/results" || ! grep -q 'checks passed' "$work/results";
     exit 1
 fi
 
-# Real keys in the workbench, on the editors' workspace alone.
-NODE_PATH=$modules timeout 300 node "$tools/ui.js" "${url}?folder=$work/ws" "$chromium" || {
+# Real keys in the workbench, on the editors' workspace, then on the rename
+# project.
+NODE_PATH=$modules timeout 300 node "$tools/ui.js" "${url}?folder=$work/ws" "$chromium" "${url}?folder=$work/renames" || {
     echo "FAIL: the workbench tests; the end of the server's log:"
     tail -n 20 "$work/server.log"
     echo "The logs that speak of quillmark:"

@@ -3,15 +3,18 @@
 // Ctrl+T finds a name before any source is open, F12 on a .local reference
 // moves the cursor to its label (the status bar's "Ln"), Go Back
 // (Ctrl+Alt+-) returns, Shift+F12 peeks a label's uses, and F2 renames a
-// label (or says why it cannot). Prints
-// "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one failed.
+// label (or says why it cannot); in the rename project (RENAMES_URL), the
+// command Go to Address asks for an address in its input box and goes
+// there, and Show Call Hierarchy (Shift+Alt+H) lists a label's callers.
+// Prints "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one
+// failed.
 //
-//   node ui.js URL CHROMIUM
+//   node ui.js URL CHROMIUM RENAMES_URL
 'use strict';
 
 const { launch, open } = require('./browser');
 
-const [url, executablePath] = process.argv.slice(2);
+const [url, executablePath, renamesUrl] = process.argv.slice(2);
 const results = [];
 
 function check(what, ok, why) {
@@ -22,7 +25,7 @@ function check(what, ok, why) {
 async function main() {
     const browser = await launch(executablePath);
     try {
-        const page = await open(browser, url);
+        let page = await open(browser, url);
         await page.waitForSelector('.monaco-workbench .part.statusbar', { timeout: 120000 });
         // The explorer shows the folder once the workbench is ready.
         await page.waitForSelector('.explorer-folders-view .monaco-list-row', { timeout: 120000 });
@@ -163,6 +166,51 @@ async function main() {
               shown.some(l => /^FarAway:/.test(l.trim())) && shown.some(l => /farcall FarAway/.test(l)) &&
               shown.some(l => /SECTION "Far"/.test(l)) && !shown.some(l => /\bFar\b/.test(l.replace(/"[^"]*"/g, ''))),
               JSON.stringify(shown));
+
+        // The rename project, with its symbol files, in a window of its own.
+        await page.close();
+        page = await open(browser, renamesUrl);
+        await page.waitForSelector('.monaco-workbench .part.statusbar', { timeout: 120000 });
+        await page.waitForSelector('.explorer-folders-view .monaco-list-row', { timeout: 120000 });
+        await openFile('battle.asm');
+
+        // Show Call Hierarchy (Shift+Alt+H) on StartBattle: the side bar's
+        // "Callers of" tree, its caller UpdatePlayer under it.
+        await quickInput('Control+G', '1:3');
+        await page.keyboard.press('Enter');
+        await waitFor('battle.asm:1');
+        const tree = page.locator('.sidebar .monaco-list-row');
+        let callers = [];
+        for (let tries = 0; tries < 3 && !callers.some(r => /UpdatePlayer/.test(r)); tries++) {
+            await page.keyboard.press('Shift+Alt+H');
+            await tree.filter({ hasText: 'UpdatePlayer' }).first().waitFor({ state: 'visible', timeout: 10000 })
+                .catch(() => undefined);
+            callers = await tree.allInnerTexts().catch(() => []);
+        }
+        const heading = await page.locator('.sidebar .title').first().innerText().catch(() => '');
+        check('Show Call Hierarchy lists the callers of a label', /callers of/i.test(heading) &&
+              callers.some(r => /StartBattle/.test(r)) && callers.some(r => /UpdatePlayer/.test(r)),
+              `${JSON.stringify(heading)} ${JSON.stringify(callers)}`);
+        await page.keyboard.press('Escape');
+
+        // Go to Address from the Command Palette: its input box, an address
+        // typed, the label's line. The engine may still be starting: the
+        // command again, a few times.
+        const prompt = page.locator('.quick-input-widget', { hasText: 'ROM offset' });
+        got = '';
+        for (let tries = 0; tries < 4 && got !== 'player.asm:12'; tries++) {
+            if (tries)
+                await openFile('battle.asm');
+            await quickInput('F1', 'quillmark: Go to Address');
+            await page.locator('.quick-input-list .monaco-list-row', { hasText: 'Go to Address' }).first()
+                .waitFor({ state: 'visible', timeout: 15000 });
+            await page.keyboard.press('Enter');
+            await prompt.waitFor({ state: 'visible', timeout: 15000 });
+            await page.keyboard.type('01:4013');
+            await page.keyboard.press('Enter');
+            got = await waitFor('player.asm:12', 8000);
+        }
+        check('Go to Address asks for an address and goes to its label', got === 'player.asm:12', `at ${got}`);
     } finally {
         await browser.close();
     }

@@ -1,6 +1,7 @@
 // The extension in code-server's extension host, with quillmark-lsp
 // behind it: Go to Definition, Find References, hover, highlights, the
-// outline, workspace symbols, the settings and rename, called as VS Code
+// outline, workspace symbols, the settings, rename, Go to Address and the
+// call hierarchy, called as VS Code
 // calls them, at the shared cases of every editor's tests. Installed as an
 // extension of its own, it runs when the window opens the suite's
 // workspace (vscode_test.sh lays it out: the editors' workspace ws, its
@@ -236,6 +237,61 @@ async function run() {
             return { error: e instanceof Error ? e.message : String(e) };
         }
     };
+    // Go to Address in the rename project, with its symbol files, at each
+    // address of address_cases.tsv: the command opens the label's line.
+    for (const [kind, asked, name, want] of await tsv('address_cases.tsv')) {
+        if (kind !== 'symbol')
+            continue;
+        await vscode.window.showTextDocument(inRen('main.asm'), { selection: new vscode.Range(0, 0, 0, 0) });
+        const shown = await vscode.commands.executeCommand('quillmark.goToAddress', asked);
+        const editor = vscode.window.activeTextEditor;
+        const reached = editor ? `${inRenPath(editor.document.uri)}:${editor.selection.active.line + 1}` : 'nowhere';
+        if (name === '-')
+            check(`Go to Address ${asked}: no label`, shown === undefined && reached === 'main.asm:1', `${shown} at ${reached}`);
+        else
+            check(`Go to Address ${asked}`, shown === name && reached === want, `${shown} at ${reached}`);
+    }
+    // The hover's addresses (address_cases.tsv).
+    for (const [kind, asked, line] of await tsv('address_cases.tsv')) {
+        if (kind !== 'hover')
+            continue;
+        const [file, l, c] = asked.split(':');
+        const shown = await vscode.commands.executeCommand('vscode.executeHoverProvider', inRen(file),
+                                                            new vscode.Position(Number(l) - 1, Number(c) - 1));
+        const text = (shown || []).map(h => h.contents.map(x => (typeof x === 'string' ? x : x.value)).join('\n')).join('\n');
+        check(`the hover's address at ${asked}`, text.split(/ *\n/).includes(line), JSON.stringify(text));
+    }
+
+    // The call hierarchy (Show Call Hierarchy's provider) at each question
+    // of call_cases.tsv.
+    const asked = new Map();
+    for (const [direction, at, name, itsPlace, ranges] of await tsv('call_cases.tsv')) {
+        const key = `${direction} ${at}`;
+        if (!asked.has(key))
+            asked.set(key, []);
+        if (name !== '-')
+            asked.get(key).push(`${name} ${itsPlace} ${ranges}`);
+    }
+    for (const [key, want] of asked) {
+        const [direction, at] = key.split(' ');
+        const [file, l, c] = at.split(':');
+        const items = await vscode.commands.executeCommand('vscode.prepareCallHierarchy', inRen(file),
+                                                            new vscode.Position(Number(l) - 1, Number(c) - 1));
+        if (!items || items.length !== 1) {
+            check(`call hierarchy ${key}`, false, `items ${JSON.stringify(items)}`);
+            continue;
+        }
+        const calls = await vscode.commands.executeCommand(
+            direction === 'in' ? 'vscode.provideIncomingCalls' : 'vscode.provideOutgoingCalls', items[0]);
+        const got = (calls || []).map(call => {
+            const item = direction === 'in' ? call.from : call.to;
+            const places = call.fromRanges.map(r => `${r.start.line + 1}:${r.start.character + 1}-${r.end.character}`);
+            return `${item.name} ${inRenPath(item.uri)}:${item.range.start.line + 1} ${places.join(' ')}`;
+        });
+        check(`call hierarchy ${key}`, JSON.stringify(got) === JSON.stringify(want), JSON.stringify(got));
+    }
+
+    // Rename's cases.
     for (const [what, file, line, text, , newName, by, want] of await tsv('rename_cases.tsv')) {
         const pos = await place(inRen(file), Number(line), text);
         const prepared = await attempt('vscode.prepareRename', inRen(file), pos);
