@@ -2,8 +2,10 @@
 " of definition_cases.tsv, :ALEGoToDefinition must land on the place (or
 " stay where it is when there is none); at each of uses_cases.tsv,
 " :ALEFindReferences -quickfix must fill the quickfix list with the places;
-" and in the rename project, at each case of rename_cases.tsv, :ALERename
-" must edit the lines listed, or none where the server refuses. Writes "ok
+" and in the rename project, :ALESymbolSearch at each address of
+" address_cases.tsv must list the label first, and at each case of
+" rename_cases.tsv, :ALERename must edit the lines listed, or none where
+" the server refuses. Writes "ok
 " WHAT" or "FAIL WHAT: why" lines to $RESULTS.
 set nocompatible
 " A file whose lines end in a lone CR is read as such, as the assembler reads it.
@@ -120,6 +122,39 @@ endfunction
 silent! %bwipeout!
 cd $QUILLMARK_RENAME
 set hidden
+
+" Addresses: :ALESymbolSearch at each address of address_cases.tsv shows
+" the label first in its list, as file:line:column and the engine's name.
+function! s:Preview() abort
+  for win in range(1, winnr('$'))
+    if getwinvar(win, '&previewwindow')
+      return getbufline(winbufnr(win), 1, '$')
+    endif
+  endfor
+  return []
+endfunction
+for s:row in s:Rows('address_cases.tsv')
+  if s:row[0] !=# 'symbol'
+    continue
+  endif
+  call s:Place('main.asm', 1, 'INCLUDE')
+  pclose
+  messages clear
+  execute 'ALESymbolSearch -relative ' . s:row[1]
+  if s:row[2] ==# '-'
+    call s:Wait('execute("messages") =~# "No symbols found"')
+    call s:Check('symbol search: ' . s:row[1], empty(s:Preview()) && execute('messages') =~# 'No symbols found',
+          \ string(s:Preview()) . ' ' . execute('messages'))
+  else
+    call s:Wait('!empty(s:Preview())')
+    let s:want = s:row[3] . ':1 ' . s:row[2]
+    call s:Check('symbol search: ' . s:row[1], get(s:Preview(), 0, '') ==# s:want,
+          \ 'listed ' . string(s:Preview()) . ', want "' . s:want . '"')
+  endif
+  pclose
+endfor
+silent! %bwipeout!
+
 for [s:what, s:file, s:lnum, s:text, s:name, s:new, s:by, s:want] in s:Rows('rename_cases.tsv')
   call s:Place(s:file, str2nr(s:lnum), s:text)
   messages clear

@@ -2,9 +2,11 @@
 -- each case of definition_cases.tsv, vim.lsp.buf.definition() must land on
 -- the place; at each of uses_cases.tsv, vim.lsp.buf.references() must fill
 -- the quickfix list with the uses and the definitions; the hover must
--- show the definition; and in the rename project, at each case of
--- rename_cases.tsv, vim.lsp.buf.rename() must edit the lines listed, or
--- none where the server refuses. Writes "ok WHAT" or "FAIL WHAT: why"
+-- show the definition; and in the rename project, the addresses of
+-- address_cases.tsv (vim.lsp.buf.workspace_symbol()), the calls of
+-- call_cases.tsv (vim.lsp.buf.incoming_calls() and outgoing_calls()), and
+-- at each case of rename_cases.tsv, vim.lsp.buf.rename() must edit the
+-- lines listed, or none where the server refuses. Writes "ok WHAT" or "FAIL WHAT: why"
 -- lines to $RESULTS.
 local results = {}
 local function check(what, ok, why)
@@ -128,6 +130,63 @@ client_id = vim.lsp.start_client({
 })
 client = vim.lsp.get_client_by_id(client_id)
 vim.wait(10000, function() return client.initialized end, 20)
+
+-- Addresses: vim.lsp.buf.workspace_symbol() at each address of
+-- address_cases.tsv fills the quickfix list, the label first.
+for _, row in ipairs(read_cases('address_cases.tsv')) do
+  if row[1] == 'symbol' then
+    vim.fn.setqflist({}, 'f')
+    place('main.asm', 1, 'INCLUDE')
+    vim.lsp.buf.workspace_symbol(row[2])
+    vim.wait(3000, function() return #vim.fn.getqflist() > 0 end, 20)
+    local first = vim.fn.getqflist()[1]
+    -- Neovim shows the symbol's kind before its name: "[Function] Name".
+    local got = first and (vim.fn.fnamemodify(vim.fn.bufname(first.bufnr), ':.') .. ':' .. first.lnum .. ' '
+      .. first.text:gsub('^%[%a+%] ', '')) or '-'
+    local want = row[3] == '-' and '-' or (row[4] .. ' ' .. row[3])
+    check('workspace symbol: ' .. row[2], got == want, 'first "' .. got .. '", want "' .. want .. '"')
+    vim.cmd('cclose')
+  end
+end
+
+-- The call hierarchy: vim.lsp.buf.incoming_calls() and outgoing_calls() at
+-- each question of call_cases.tsv fill the quickfix list, one entry a
+-- place: for incoming calls in its caller's file, under the caller's name;
+-- for outgoing calls under the callee's name (Neovim gives the entry the
+-- callee's file and the place's line).
+local asked, expected = {}, {}
+for _, row in ipairs(read_cases('call_cases.tsv')) do
+  local key = row[1] .. ' ' .. row[2]
+  if not expected[key] then
+    table.insert(asked, key)
+    expected[key] = {}
+  end
+  if row[3] ~= '-' then
+    for range in row[5]:gmatch('%S+') do
+      local l = range:match('^(%d+):')
+      table.insert(expected[key], (row[1] == 'in' and (row[4]:match('^(.*):%d+$') .. ':' .. l .. ' ') or '') .. row[3])
+    end
+  end
+end
+for _, key in ipairs(asked) do
+  local direction, at = key:match('^(%S+) (%S+)$')
+  local file, l, c = at:match('^(.*):(%d+):(%d+)$')
+  vim.cmd('silent edit ' .. vim.fn.fnameescape(work .. '/' .. file))
+  vim.lsp.buf_attach_client(0, client_id)
+  vim.api.nvim_win_set_cursor(0, { tonumber(l), tonumber(c) - 1 })
+  vim.fn.setqflist({}, 'f')
+  if direction == 'in' then vim.lsp.buf.incoming_calls() else vim.lsp.buf.outgoing_calls() end
+  local want = table.concat(expected[key], ', ')
+  vim.wait(3000, function() return #vim.fn.getqflist() > 0 end, 20)
+  if want == '' then vim.wait(300) end
+  local got = {}
+  for _, e in ipairs(vim.fn.getqflist()) do
+    table.insert(got, (direction == 'in' and (vim.fn.fnamemodify(vim.fn.bufname(e.bufnr), ':.') .. ':' .. e.lnum .. ' ') or '') .. e.text)
+  end
+  vim.cmd('cclose')
+  check('call hierarchy ' .. key, table.concat(got, ', ') == want, 'listed "' .. table.concat(got, ', ') .. '", want "' .. want .. '"')
+  vim.cmd('silent! %bwipeout!')
+end
 
 -- The lines of every loaded buffer that differ from its file, as
 -- file:line, by file and line.
