@@ -10,7 +10,8 @@
 # clients of the tags file (vim, neovim, emacs, and readtags from
 # universal-ctags, whose ctags also runs the README's append example) and of
 # the language server (neovim's own client, eglot and lsp-mode from elpa-eglot
-# and elpa-lsp-mode, and ALE from vim-ale),
+# and elpa-lsp-mode, lsp-mode's call hierarchy view from elpa-lsp-treemacs,
+# and ALE from vim-ale),
 # check the manual pages with groff and the .deb with lintian, and the VS
 # Code extension's tests drive chromium and the npm packages that
 # scripts/vscode-deps.sh installs; those tests are skipped, with a message,
@@ -18,7 +19,8 @@
 set -euo pipefail
 
 required=(cmake make g++ libgtest-dev nlohmann-json3-dev xz-utils)
-optional=(vim neovim emacs-nox elpa-eglot elpa-lsp-mode vim-ale universal-ctags groff-base chromium lintian)
+optional=(vim neovim emacs-nox elpa-eglot elpa-lsp-mode elpa-lsp-treemacs vim-ale universal-ctags groff-base chromium
+    lintian)
 # With --fuzz: clang with its sanitizer and fuzzer runtimes, and llvm-cov.
 # With --windows: the MinGW-w64 cross compiler, and Wine to run its tests.
 # With --libcxx: clang with libc++, and GoogleTest's sources to build with them.

@@ -7,7 +7,8 @@
 ;; with its own), QUILLMARK_LSP (the server) and QUILLMARK_CASES (the
 ;; folder of the shared cases).  Eglot manages the workspaces' RGBDS
 ;; buffers with quillmark-lsp; M-. and M-? are pressed at each shared case,
-;; as a user presses them, through eglot's xref backend, and
+;; as a user presses them, through eglot's xref backend, the addresses
+;; of the rename project are looked for as C-M-. looks for them, and
 ;; `eglot-rename' renames at each rename case.
 
 ;;; Code:
@@ -89,6 +90,19 @@ Each is FILE:LINE, FILE relative to the project, by file and line."
                (sort lines (lambda (a b) (if (equal (car a) (car b)) (< (cdr a) (cdr b))
                                            (string< (car a) (car b)))))
                " ")))
+
+(ert-deftest eglot-test-addresses ()
+  "C-M-. (`xref-find-apropos') at each address of address_cases.tsv: the
+engine's workspace symbols, the label first (an item shows its line, not
+the engine's name for it)."
+  (cl-letf ((test-support-work eglot-test-renames))
+    (dolist (row (test-support-rows "address_cases.tsv"))
+      (pcase-let ((`(,kind ,asked ,name ,where) row))
+        (when (equal kind "symbol")
+          (eglot-test-visit "main.asm" 1 "INCLUDE")
+          (let ((found (xref-backend-apropos 'eglot asked)))
+            (should (equal (list asked (and found (test-support-xref-where (car found))))
+                           (list asked (if (equal name "-") nil where))))))))))
 
 (ert-deftest eglot-test-renames ()
   "`eglot-rename' edits the lines of each rename case, or none where refused."
