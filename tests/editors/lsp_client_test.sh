@@ -4,7 +4,8 @@
 # rename cases: Neovim's own client (vim.lsp, headless:
 # lsp/nvim_lsp.lua, with the hover), Vim's ALE (Debian's vim-ale:
 # lsp/ale.vim), or Emacs's eglot or lsp-mode (Debian's elpa-eglot and
-# elpa-lsp-mode, under ERT: emacs/eglot-tests.el and emacs/lspmode-tests.el,
+# elpa-lsp-mode, with lsp-treemacs for its call hierarchy, under ERT:
+# emacs/eglot-tests.el and emacs/lspmode-tests.el,
 # M-. and M-? pressed).
 #
 #   lsp_client_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR nvim|ale|emacs|lsp-mode

@@ -15,47 +15,6 @@
 
 namespace {
 
-struct LabelLine {
-    uint32_t line;
-    std::string name;
-};
-
-// The lines of doc that define a global label, in order, as the assembler
-// reads them: outside comments and macro bodies, a macro call that made one
-// counting as its line.
-std::vector<LabelLine> GlobalLabelLines(const Document &doc, const LabelLines &made)
-{
-    std::vector<LabelLine> labels;
-    ScopeReader reader;
-    std::string code;
-    for (size_t l = 0; l < doc.lineStarts.size(); ++l) {
-        const std::string &scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
-        if (reader.inBody)
-            continue;
-        auto m = made.find(l);
-        const std::string label = m != made.end() ? m->second : GlobalLabelOf(code);
-        // Name: MACRO leaves the scope as it was, and defines no label.
-        if (!label.empty() && scope == label)
-            labels.push_back({static_cast<uint32_t>(l), label});
-    }
-    return labels;
-}
-
-// Byte spans on one line.
-using Spans = std::vector<std::pair<size_t, size_t>>;
-
-// The spans of the names in names, by line, as Find References reads them.
-std::unordered_map<uint32_t, Spans> SitesOf(const Document &doc, const LabelLines &made, const std::string &first,
-                                            const std::set<std::string> &names)
-{
-    std::unordered_map<uint32_t, Spans> sites;
-    ForEachName(doc, made, first, [&](const NameSite &s) {
-        if (names.count(s.name))
-            sites[s.line].push_back({s.start, s.end});
-    });
-    return sites;
-}
-
 LineSpan Span(const Request &rq, const Document &doc, uint32_t line, size_t start, size_t end)
 {
     const std::string_view text = LineText(doc, line);
@@ -78,11 +37,11 @@ LineSpan CodeSpan(const Request &rq, const Document &doc, uint32_t line)
     return Span(rq, doc, line, start, code.size());
 }
 
-// The item of a label defined on line of path, its name found on the line
+// The item of a label defined on line of doc, its name found on the line
 // (else its first word).
-CallItem ItemAt(Request &rq, const std::string &name, char kind, const std::string &path, uint32_t line)
+CallItem ItemIn(const Request &rq, const Document &doc, const std::string &name, char kind, const std::string &path,
+                uint32_t line)
 {
-    const Document &doc = FileDocument(rq, path);
     CallItem item;
     item.name = name;
     item.kind = kind;
@@ -103,6 +62,23 @@ CallItem ItemAt(Request &rq, const std::string &name, char kind, const std::stri
     item.selection = Span(rq, doc, line, start, end);
     item.at = {UriFromPath(path), line, item.selection.start};
     return item;
+}
+
+CallItem ItemAt(Request &rq, const std::string &name, char kind, const std::string &path, uint32_t line)
+{
+    return ItemIn(rq, FileDocument(rq, path), name, kind, path, line);
+}
+
+// The spans of names on a line's code, as written whole.
+std::vector<std::pair<size_t, size_t>> SpansOn(std::string_view text, const std::set<std::string> &names)
+{
+    bool inComment = false;
+    const std::string code = CodeOf(text, &inComment);
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t from = 0, s, e; NextName(code, from, &s, &e); from = e)
+        if (names.count(code.substr(s, e - s)))
+            spans.push_back({s, e});
+    return spans;
 }
 
 // The first definition of a name (as the text names it) that is a global
@@ -159,6 +135,7 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
         return groups;
     bool haveUses;
     const std::set<Place> places = ReferencePlaces(rq, at, Uses(at, &haveUses), defs, false);
+    // A global label is written whole as itself.
     std::set<std::string> names;
     for (Folder *folder : at.folders)
         for (std::string &name : ReferenceNames(*folder, at))
@@ -167,11 +144,17 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
     std::map<std::pair<std::string, std::string>, size_t> groupOf;
     for (auto p = places.begin(); p != places.end();) {
         const std::string &path = p->path;
-        const Document &doc = FileDocument(rq, path);
-        const LabelLines made = MadeLabelsOf(doc, at.folders);
-        const std::string first = FirstScope(*at.folders[0], path);
-        const std::vector<LabelLine> labels = GlobalLabelLines(doc, made);
-        auto sites = SitesOf(doc, made, first, names);
+        // The folder's source as Find References read it, else the file.
+        Folder *folder = at.folders[0];
+        SourceFile *source = nullptr;
+        for (Folder *f : at.folders)
+            if (!source && (source = FindSource(*f, path)))
+                folder = f;
+        const Document &doc = source ? source->doc : FileDocument(rq, path);
+        const std::vector<LabelLine> own =
+            source ? std::vector<LabelLine>{} : GlobalLabelLines(doc, MadeLabelsOf(doc, at.folders));
+        const std::vector<LabelLine> &labels = source ? SourceLabelLines(*folder, *source) : own;
+        const std::string first = FirstScope(*folder, path);
         for (; p != places.end() && p->path == path; ++p) {
             auto above = std::upper_bound(labels.begin(), labels.end(), p->line,
                                           [](uint32_t line, const LabelLine &l) { return line < l.line; });
@@ -181,14 +164,14 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
                 CallItem item;
                 Place def;
                 if (above != labels.begin()) {
-                    item = ItemAt(rq, caller, 'f', path, (above - 1)->line);
+                    item = ItemIn(rq, doc, caller, 'f', path, (above - 1)->line);
                 } else if (!caller.empty() && RomLabel(rq, at.folders, caller, &def)) {
                     // The label's body goes on at the top of this file.
-                    item = ItemAt(rq, caller, 'f', path, 0);
+                    item = ItemIn(rq, doc, caller, 'f', path, 0);
                     item.selection = {0, 0, 0};
                     item.at = ItemAt(rq, caller, 'f', def.path, def.line).at;
                 } else {
-                    const std::string &root = at.folders[0]->path;
+                    const std::string &root = folder->path;
                     item.name = FolderHolds(root, path) ? path.substr(root.size() + (root.back() != '/')) : path;
                     item.kind = 0;
                     item.path = path;
@@ -198,10 +181,10 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
                 groups.push_back({std::move(item), {}});
             }
             std::vector<LineSpan> &ranges = groups[g->second].ranges;
-            if (auto s = sites.find(p->line); s != sites.end())
-                for (const auto &[start, end] : s->second)
-                    ranges.push_back(Span(rq, doc, p->line, start, end));
-            else
+            const auto spans = SpansOn(LineText(doc, p->line), names);
+            for (const auto &[start, end] : spans)
+                ranges.push_back(Span(rq, doc, p->line, start, end));
+            if (spans.empty())
                 ranges.push_back(CodeSpan(rq, doc, p->line));
         }
     }

@@ -72,3 +72,21 @@ NameLines IndexNames(const Document &doc, const LabelLines &made, const std::str
     });
     return lines;
 }
+
+std::vector<LabelLine> GlobalLabelLines(const Document &doc, const LabelLines &made)
+{
+    std::vector<LabelLine> labels;
+    ScopeReader reader;
+    std::string code;
+    for (size_t l = 0; l < doc.lineStarts.size(); ++l) {
+        const std::string &scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
+        if (reader.inBody)
+            continue;
+        auto m = made.find(l);
+        const std::string label = m != made.end() ? m->second : GlobalLabelOf(code);
+        // Name: MACRO leaves the scope as it was, and defines no label.
+        if (!label.empty() && scope == label)
+            labels.push_back({static_cast<uint32_t>(l), label});
+    }
+    return labels;
+}

@@ -38,3 +38,14 @@ void ForEachName(const Document &doc, const LabelLines &made, const std::string 
 // The lines of each name that ForEachName finds, each line once, in order.
 using NameLines = std::unordered_map<std::string, std::vector<uint32_t>>;
 NameLines IndexNames(const Document &doc, const LabelLines &made, const std::string &firstScope);
+
+// A line that defines a global label (from 0), and the label.
+struct LabelLine {
+    uint32_t line;
+    std::string name;
+};
+
+// The lines of doc that define a global label, in order, as the assembler
+// reads them: outside comments and macro bodies, a macro call that made one
+// (in made) counting as its line.
+std::vector<LabelLine> GlobalLabelLines(const Document &doc, const LabelLines &made);

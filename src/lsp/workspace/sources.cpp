@@ -39,6 +39,7 @@ void ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log
     if (file->indexed)
         return;
     file->indexed = true;
+    file->labelsRead = false;
     file->names = IndexNames(file->doc, MadeLabelsOf(file->doc, {folder}), FirstScope(*folder, file->path));
     file->locals.clear();
     for (const auto &[name, lines] : file->names) {
@@ -119,14 +120,14 @@ void RefreshSourceList(Workspace &ws, Folder *folder)
     // The tags decide the scopes, so every file is read again.
     sources.stamp = stamp;
     sources.files.clear();
+    sources.byPath.clear();
     std::vector<std::string> paths;
     for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
         paths.insert(paths.end(), index->files.begin(), index->files.end());
     for (std::string &p : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
         paths.push_back(std::move(p));
-    std::unordered_set<std::string> seen;
     for (std::string &path : paths) {
-        if (seen.insert(path).second) {
+        if (sources.byPath.emplace(path, sources.files.size()).second) {
             sources.files.emplace_back();
             sources.files.back().path = std::move(path);
         }
@@ -147,6 +148,21 @@ void RefreshSources(Workspace &ws, Folder *folder, LogFunction log)
     }
     for (SourceFile &file : folder->sources.files)
         ReadSource(ws, folder, &file, log);
+}
+
+SourceFile *FindSource(Folder &folder, const std::string &path)
+{
+    auto at = folder.sources.byPath.find(path);
+    return at == folder.sources.byPath.end() ? nullptr : &folder.sources.files[at->second];
+}
+
+const std::vector<LabelLine> &SourceLabelLines(Folder &folder, SourceFile &file)
+{
+    if (!file.labelsRead) {
+        file.labels = GlobalLabelLines(file.doc, MadeLabelsOf(file.doc, {&folder}));
+        file.labelsRead = true;
+    }
+    return file.labels;
 }
 
 void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names, std::vector<SourcePlace> *places)

@@ -31,12 +31,17 @@ struct SourceFile {
     // The Scope.x names among them by their local part .x, for a local
     // label looked up under every scope.
     std::unordered_map<std::string, std::vector<const std::string *>> locals;
+    // Its global labels' lines (GlobalLabelLines), for the call hierarchy:
+    // read when first asked for, again once the file is indexed again.
+    bool labelsRead = false;
+    std::vector<LabelLine> labels;
 };
 
 struct Sources {
     std::string stamp;  // of the tags and uses files the list was made from
     uint64_t renames = 0;  // the generation of the folder's renames the files were read with
     std::vector<SourceFile> files;
+    std::unordered_map<std::string, size_t> byPath;  // in files
 };
 
 // The text of the regular file at path; false when it is not one (a
@@ -57,6 +62,14 @@ struct SourcePlace {
 
 // Adds the places of names in the folder's sources (refreshed) to *places.
 void AddSourcePlaces(const Folder &folder, const std::vector<std::string> &names, std::vector<SourcePlace> *places);
+
+// The folder's source at path (normal), as RefreshSources left it; none
+// when the folder's sources do not hold it.
+SourceFile *FindSource(Folder &folder, const std::string &path);
+
+// The lines of a source's global labels (GlobalLabelLines, with the labels
+// that the folder's tags place on its macro calls).
+const std::vector<LabelLine> &SourceLabelLines(Folder &folder, SourceFile &file);
 
 // The scope of the local labels above a file's first global label: the
 // one that the folder's tags give all the file's local labels (as the
