@@ -174,6 +174,32 @@ TEST_F(Query, TheFolderAndTheFilesNamedByOptions)
     EXPECT_NE(r.err.find("tags"), std::string::npos) << r.err;
 }
 
+// In the rename project, with its symbol files: an address, and a label's
+// callers and callees, each line with its text.
+TEST_F(Query, AddressesCallersAndCallees)
+{
+    testenv::TempDir ren;
+    std::string err;
+    ASSERT_TRUE(testlsp::MakeRenameWorkspace(ren.path(), &err)) << err;
+    auto r = Ask({"address", "main.asm", "$01:$4013"}, nullptr, ren.path());
+    EXPECT_EQ(r.out, "engine/player.asm:12:1:PlayerStep+$2 $01:$4013\n") << r.err;
+    r = Ask({"address", "main.asm", "03:4000"}, nullptr, ren.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "") << "no label in bank 3";
+    r = Ask({"callers", "home/sound.asm", "2", "1"}, nullptr, ren.path());
+    EXPECT_EQ(r.out, "data/pointers.asm:3:44:RoutinePointers: \tdw Start, MainLoop, CopyBytes, FillBytes, PlaySound\n"
+                     "engine/battle.asm:3:7:StartBattle: \tcall PlaySound\n"
+                     "engine/menu.asm:2:2:OpenMenu: \tmenu_sound\n"
+                     "engine/menu.asm:6:2:OpenMenu: \tmenu_sound\n"
+                     "include/macros.inc:20:7:include/macros.inc: \tcall PlaySound\n")
+        << r.err;
+    r = Ask({"callees", "engine/items.asm", "2", "3"}, nullptr, ren.path());
+    EXPECT_EQ(r.out, "data/items.asm:1:1:ItemHandlers::\n") << r.err;
+    // From a place that names the label: the same label's callers.
+    EXPECT_EQ(Ask({"callers", "engine/player.asm", "7", "12"}, nullptr, ren.path()).out,
+              "engine/player.asm:7:10:UpdatePlayer: \tfarcall StartBattle\n");
+}
+
 TEST_F(Query, UsageErrors)
 {
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
@@ -186,6 +212,9 @@ TEST_F(Query, UsageErrors)
              {"definition", "--bogus", "a.asm", "1", "1"},
              {"names"},
              {"names", "a.asm", "1", "1"},
+             {"address", "a.asm"},
+             {"address", "a.asm", "1", "1"},
+             {"callers", "a.asm", "1"},
          }) {
         auto r = Ask(args);
         EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
