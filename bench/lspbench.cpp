@@ -266,16 +266,25 @@ void StopServer(pid_t pid)
     close(fromServer);
 }
 
+// The rename project in a fresh folder, and a fresh server initialized on
+// it.
+pid_t StartOnRenameProject(const char *server, std::string *dir)
+{
+    char tmpl[] = "/tmp/lspbench-XXXXXX";
+    *dir = mkdtemp(tmpl);
+    WriteRenameProject(*dir);
+    const pid_t pid = StartServer(server);
+    Request("initialize", {{"rootUri", "file://" + *dir}, {"capabilities", Json::object()}});
+    Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+    return pid;
+}
+
 // The rename project in a fresh server: the first prepareRename (the tags,
 // uses and sources read), then the median of runs of each request.
 void TimeRenames(const char *server, int runs)
 {
-    char tmpl[] = "/tmp/lspbench-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    WriteRenameProject(dir);
-    const pid_t pid = StartServer(server);
-    Request("initialize", {{"rootUri", "file://" + dir}, {"capabilities", Json::object()}});
-    Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+    std::string dir;
+    const pid_t pid = StartOnRenameProject(server, &dir);
     auto at = [&](int file, int line, int character, const char *newName = nullptr) {
         Json p = {{"textDocument", {{"uri", "file://" + dir + "/src/file_" + Pad(file, 4) + ".asm"}}},
                   {"position", {{"line", line}, {"character", character}}}};
@@ -333,12 +342,8 @@ void TimeRenames(const char *server, int runs)
 // callers in 3,000 files, and what Func_00000's body calls.
 void TimeCalls(const char *server, int runs)
 {
-    char tmpl[] = "/tmp/lspbench-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    WriteRenameProject(dir);
-    const pid_t pid = StartServer(server);
-    Request("initialize", {{"rootUri", "file://" + dir}, {"capabilities", Json::object()}});
-    Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+    std::string dir;
+    const pid_t pid = StartOnRenameProject(server, &dir);
     auto at = [&](int file, int line, int character) {
         return Json{{"textDocument", {{"uri", "file://" + dir + "/src/file_" + Pad(file, 4) + ".asm"}}},
                     {"position", {{"line", line}, {"character", character}}}};

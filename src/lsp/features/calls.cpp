@@ -109,6 +109,16 @@ std::vector<Found> RomLabelDefs(const NameAtPosition &at)
     return found;
 }
 
+// The global label in ROM at pos (an item's name on its line), with the
+// uses files read: false when there is none.
+bool RomLabelAt(Request &rq, const TextPosition &pos, NameAtPosition *at, std::vector<Found> *defs)
+{
+    if (!FindName(rq, pos, at, true) || at->folders.empty())
+        return false;
+    *defs = RomLabelDefs(*at);
+    return !defs->empty();
+}
+
 }  // namespace
 
 std::vector<CallItem> PrepareCallHierarchy(Request &rq, const TextPosition &pos)
@@ -127,11 +137,9 @@ std::vector<CallItem> PrepareCallHierarchy(Request &rq, const TextPosition &pos)
 std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
 {
     NameAtPosition at;
+    std::vector<Found> defs;
     std::vector<CallGroup> groups;
-    if (!FindName(rq, pos, &at, true) || at.folders.empty())
-        return groups;
-    const std::vector<Found> defs = RomLabelDefs(at);
-    if (defs.empty())
+    if (!RomLabelAt(rq, pos, &at, &defs))
         return groups;
     bool haveUses;
     const std::set<Place> places = ReferencePlaces(rq, at, Uses(at, &haveUses), defs, false);
@@ -194,11 +202,9 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
 std::vector<CallGroup> OutgoingCalls(Request &rq, const TextPosition &pos)
 {
     NameAtPosition at;
+    std::vector<Found> defs;
     std::vector<CallGroup> groups;
-    if (!FindName(rq, pos, &at, true) || at.folders.empty())
-        return groups;
-    const std::vector<Found> defs = RomLabelDefs(at);
-    if (defs.empty())
+    if (!RomLabelAt(rq, pos, &at, &defs))
         return groups;
     // The definition asked about: the one at pos, else the first.
     Place place = PlaceOf(rq, defs[0]);

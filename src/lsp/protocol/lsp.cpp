@@ -14,21 +14,25 @@
 
 namespace {
 
+// The line and character of pos, and the document's uri.
+bool ReadPosition(const Json &pos, std::string uri, TextPosition *at)
+{
+    const Json *line = Member(pos, "line");
+    const Json *character = Member(pos, "character");
+    if (!line || !character || !line->is_number_unsigned() || !character->is_number_unsigned())
+        return false;
+    at->uri = std::move(uri);
+    at->line = static_cast<uint32_t>(std::min<uint64_t>(line->get<uint64_t>(), UINT32_MAX));
+    at->character = static_cast<uint32_t>(std::min<uint64_t>(character->get<uint64_t>(), UINT32_MAX));
+    return !at->uri.empty();
+}
+
 // A position's document, line and character, from a request's params.
 bool ReadTextPosition(const Json &params, TextPosition *at)
 {
     const Json *doc = Member(params, "textDocument");
     const Json *pos = Member(params, "position");
-    if (!doc || !pos)
-        return false;
-    const Json *line = Member(*pos, "line");
-    const Json *character = Member(*pos, "character");
-    if (!line || !character || !line->is_number_unsigned() || !character->is_number_unsigned())
-        return false;
-    at->uri = StringMember(*doc, "uri");
-    at->line = static_cast<uint32_t>(std::min<uint64_t>(line->get<uint64_t>(), UINT32_MAX));
-    at->character = static_cast<uint32_t>(std::min<uint64_t>(character->get<uint64_t>(), UINT32_MAX));
-    return !at->uri.empty();
+    return doc && pos && ReadPosition(*pos, StringMember(*doc, "uri"), at);
 }
 
 Json RangeOf(const LineSpan &s)
@@ -114,16 +118,7 @@ bool ReadCallItem(const Json &params, TextPosition *at)
 {
     const Json *item = Member(params, "item");
     const Json *data = item ? Member(*item, "data") : nullptr;
-    if (!data)
-        return false;
-    const Json *line = Member(*data, "line");
-    const Json *character = Member(*data, "character");
-    if (!line || !character || !line->is_number_unsigned() || !character->is_number_unsigned())
-        return false;
-    at->uri = StringMember(*data, "uri");
-    at->line = static_cast<uint32_t>(std::min<uint64_t>(line->get<uint64_t>(), UINT32_MAX));
-    at->character = static_cast<uint32_t>(std::min<uint64_t>(character->get<uint64_t>(), UINT32_MAX));
-    return !at->uri.empty();
+    return data && ReadPosition(*data, StringMember(*data, "uri"), at);
 }
 
 Reply CallsReply(const std::vector<CallGroup> &groups, const char *itemKey)

@@ -1,6 +1,7 @@
 #include "lsp/workspace/disk.h"
 
 #include <filesystem>
+#include <type_traits>
 
 #include "common/ascii.h"
 #include "common/readall.h"
@@ -27,6 +28,28 @@ bool EndsInOneOf(const std::string &name, const std::vector<std::string> &suffix
     return false;
 }
 
+// The regular files that the iterator walks in folder whose names end in
+// one of suffixes; below it, folders whose names begin with a dot skipped.
+template <class Walk>
+std::vector<std::string> Files(const std::string &folder, const std::vector<std::string> &suffixes)
+{
+    std::vector<std::string> paths;
+    std::error_code ec;
+    Walk it(fs::path(std::u8string(folder.begin(), folder.end())), fs::directory_options::skip_permission_denied, ec);
+    for (const Walk end; !ec && it != end; it.increment(ec)) {
+        const std::string name = Utf8(it->path().filename());
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if constexpr (std::is_same_v<Walk, fs::recursive_directory_iterator>)
+                if (!name.empty() && name[0] == '.')
+                    it.disable_recursion_pending();
+        } else if (EndsInOneOf(name, suffixes) && it->is_regular_file(typeError)) {
+            paths.push_back(NormalPath(Utf8(it->path())));
+        }
+    }
+    return paths;
+}
+
 }  // namespace
 
 bool RealDisk::Stamp(const std::string &path, int64_t *mtime, int64_t *size)
@@ -46,35 +69,12 @@ bool RealDisk::Read(const std::string &path, std::string *text)
 
 std::vector<std::string> RealDisk::FilesBelow(const std::string &folder, const std::vector<std::string> &suffixes)
 {
-    std::vector<std::string> paths;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs::path(std::u8string(folder.begin(), folder.end())),
-                                        fs::directory_options::skip_permission_denied, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::string name = Utf8(it->path().filename());
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (!name.empty() && name[0] == '.')
-                it.disable_recursion_pending();
-        } else if (EndsInOneOf(name, suffixes) && it->is_regular_file(typeError)) {
-            paths.push_back(NormalPath(Utf8(it->path())));
-        }
-    }
-    return paths;
+    return Files<fs::recursive_directory_iterator>(folder, suffixes);
 }
 
 std::vector<std::string> RealDisk::FilesIn(const std::string &folder, const std::vector<std::string> &suffixes)
 {
-    std::vector<std::string> paths;
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(std::u8string(folder.begin(), folder.end())),
-                              fs::directory_options::skip_permission_denied, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (EndsInOneOf(Utf8(it->path().filename()), suffixes) && it->is_regular_file(typeError))
-            paths.push_back(NormalPath(Utf8(it->path())));
-    }
-    return paths;
+    return Files<fs::directory_iterator>(folder, suffixes);
 }
 
 std::string RealDisk::RealPath(const std::string &path)
