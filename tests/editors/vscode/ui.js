@@ -5,7 +5,8 @@
 // (Ctrl+Alt+-) returns, Shift+F12 peeks a label's uses, and F2 renames a
 // label (or says why it cannot); in the rename project (RENAMES_URL), the
 // command Go to Address asks for an address in its input box and goes
-// there, and Show Call Hierarchy (Shift+Alt+H) lists a label's callers.
+// there, Ctrl+T lists the label at an address, and Show Call Hierarchy
+// (Shift+Alt+H) lists a label's callers.
 // Prints "ok WHAT" or "FAIL WHAT: why" for each check; exits 1 when one
 // failed.
 //
@@ -211,6 +212,21 @@ async function main() {
             got = await waitFor('player.asm:12', 8000);
         }
         check('Go to Address asks for an address and goes to its label', got === 'player.asm:12', `at ${got}`);
+
+        // Ctrl+T asked an address: VS Code's own filter keeps the label,
+        // whose name holds the address as typed.
+        await quickInput('Control+T', '02:4049');
+        const symbol = page.locator('.quick-input-list .monaco-list-row', { hasText: 'PlayerSprite+$3' });
+        const listed = await symbol.first().waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
+        check('Ctrl+T lists the label at an address', listed,
+              JSON.stringify(await page.locator('.quick-input-list .monaco-list-row').allInnerTexts()));
+        if (listed) {
+            await page.keyboard.press('Enter');
+            got = await waitFor('sprites.asm:1');
+            check('Ctrl+T then Enter goes to the label at an address', got === 'sprites.asm:1', `at ${got}`);
+        } else {
+            await page.keyboard.press('Escape');
+        }
     } finally {
         await browser.close();
     }
