@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -354,6 +355,29 @@ TEST(Rename, BadNewNamesAndChangedFiles)
     EXPECT_EQ(moved["error"]["message"],
               "Cannot rename PlayerStep: its definition at engine/player.asm:12 does not hold the name: a macro made it, "
               "or the file changed since the tags file was written.");
+}
+
+// A source that is not read (larger than 64 MiB here) may write the name:
+// every rename is refused, naming it, until it is gone.
+TEST(Rename, ASourceThatIsNotReadRefusesEveryRename)
+{
+    Project p;
+    {
+        std::ofstream big(p.At("engine/huge.asm"), std::ios::binary);
+        const std::string chunk(1 << 20, ';');
+        for (int i = 0; i < 65; ++i)
+            big << chunk;
+    }
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    const std::string refused = "Cannot rename UpdatePlayer: engine/huge.asm cannot be read (or is larger than 64 MiB), "
+                                "so what it writes is unknown.";
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    EXPECT_EQ(client.Request("textDocument/prepareRename", pos)["error"]["message"], refused);
+    pos["newName"] = "Player_Update";
+    EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["message"], refused);
+    std::remove(p.At("engine/huge.asm").c_str());
+    EXPECT_TRUE(client.Request("textDocument/rename", pos).contains("result"));
 }
 
 // What the client sees between a rename and the next build.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,15 @@ public:
         auto at = files_.find(path);
         if (at == files_.end())
             return false;
+        // A read that fails part way: what came before the error is there.
+        if (failing.count(path)) {
+            *text += at->second.text.substr(0, at->second.text.size() / 2);
+            return false;
+        }
         *text += at->second.text;
         return true;
     }
+    std::set<std::string> failing;
     std::vector<std::string> FilesBelow(const std::string &folder, const std::vector<std::string> &suffixes) override
     {
         std::vector<std::string> found;
@@ -159,6 +166,23 @@ TEST_F(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
     SetDocument(session.workspace, "file:///p/main.asm", "\n\n    jp Far\n");
     Request open(session, log.Function());
     EXPECT_EQ(Places(References(open, far, false)), (std::vector<std::string>{"/p/inc/macros.inc:2", "/p/main.asm:3"}));
+}
+
+// Half a file is not the file: a source whose read fails holds nothing,
+// and the references of its first half are not listed as if it were whole.
+TEST_F(Workspace, ASourceWhoseReadFailsIsNotHalfOfIt)
+{
+    SetFolders(session.workspace, {"file:///p"});
+    disk.Write("/p/tags", "Far\tfar.asm\t1;\"\tf\n");
+    disk.Write("/p/far.asm", "Far:\n    ret\n");
+    disk.Write("/p/main.asm", "    call Far\n    call Far\n    call Far\n    call Far\n");
+    disk.failing.insert("/p/main.asm");
+    Request rq(session, log.Function());
+    EXPECT_TRUE(References(rq, At("file:///p/far.asm", 0, 1), false).empty());
+    disk.failing.clear();
+    disk.Write("/p/main.asm", "    call Far\n");
+    Request again(session, log.Function());
+    EXPECT_EQ(Places(References(again, At("file:///p/far.asm", 0, 1), false)), std::vector<std::string>{"/p/main.asm:1"});
 }
 
 }  // namespace

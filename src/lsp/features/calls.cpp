@@ -49,13 +49,15 @@ CallItem ItemIn(const Request &rq, const Document &doc, const std::string &name,
     if (line >= doc.lineStarts.size())
         line = doc.lineStarts.empty() ? 0 : static_cast<uint32_t>(doc.lineStarts.size() - 1);
     const std::string_view text = LineText(doc, line);
+    bool inComment = false;
+    const std::string code = CodeOf(text, &inComment);
     size_t start = 0, end = 0, s, e;
-    for (size_t from = 0; NextName(text, from, &s, &e); from = e) {
-        if (start == end || text.substr(s, e - s) == name) {
+    for (size_t from = 0; NextName(code, from, &s, &e); from = e) {
+        if (start == end || code.compare(s, e - s, name) == 0) {
             start = s;
             end = e;
         }
-        if (text.substr(s, e - s) == name)
+        if (code.compare(s, e - s, name) == 0)
             break;
     }
     item.line = Span(rq, doc, line, 0, text.size());
@@ -179,8 +181,7 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
                     item.selection = {0, 0, 0};
                     item.at = ItemAt(rq, caller, 'f', def.path, def.line).at;
                 } else {
-                    const std::string &root = folder->path;
-                    item.name = FolderHolds(root, path) ? path.substr(root.size() + (root.back() != '/')) : path;
+                    item.name = PathInFolder(folder->path, path);
                     item.kind = 0;
                     item.path = path;
                     item.label = false;

@@ -15,6 +15,7 @@
 #include "lsp/workspace/sources.h"
 #include "lsp/text/textrefs.h"
 #include "lsp/workspace/uri.h"
+#include "object/stringpool.h"
 
 
 namespace {
@@ -48,13 +49,17 @@ struct Plan {
     std::vector<Occurrence> found;  // by file, line and column
 };
 
-// A place as the messages show it: its path under the folder, and its line
-// (from 0) counted from 1.
+// A file as the messages show it: its path under the folder.
+std::string ShownPath(const Folder &folder, const std::string &path)
+{
+    return PathInFolder(folder.path, path);
+}
+
+// A place as the messages show it: its file, and its line (from 0) counted
+// from 1.
 std::string Shown(const Folder &folder, const std::string &path, uint32_t line)
 {
-    const std::string &root = folder.path;
-    const std::string shown = FolderHolds(root, path) ? path.substr(root.size() + (root.back() == '/' ? 0 : 1)) : path;
-    return shown + ":" + std::to_string(line + 1);
+    return ShownPath(folder, path) + ":" + std::to_string(line + 1);
 }
 
 // Whether line holds name whole: no name character on either side.
@@ -136,6 +141,13 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
     plan->scope = dot == std::string::npos ? "" : plan->current.substr(0, dot);
     const std::string &name = plan->current;
     FindOccurrences(rq, at, plan);
+    // A source that could not be read may write the name: the rename would
+    // leave it behind.
+    for (Folder *folder : at.folders)
+        for (const SourceFile &file : folder->sources.files)
+            if (file.unread)
+                return refuse(name, ShownPath(*folder, file.path) +
+                                        " cannot be read (or is larger than 64 MiB), so what it writes is unknown");
 
     // Where the name is written whole in code, by file and line.
     std::set<Place> holding;
@@ -185,7 +197,9 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
                 (plan->scope.empty() && other.compare(0, plan->tagged.size() + 1, plan->tagged + ".") == 0))
                 continue;
             const std::string otherNow = CurrentName(plan->folder->renames, other);
-            if (!HoldsWhole(LineText(*o.doc, o.line), otherNow))
+            // A comment that writes the longer name is no code that does.
+            bool inComment = false;
+            if (!HoldsWhole(CodeOf(LineText(*o.doc, o.line), &inComment), otherNow))
                 return refuse(name, "at " + Shown(*plan->folder, o.doc->path, o.line) +
                                         " a macro defines " + otherNow +
                                         ", which holds the name but is not written there: renaming would change it");
@@ -207,6 +221,23 @@ std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan
     if (std::string fault = NewNameFault(newName, plan.scope); !fault.empty())
         return refusal + fault + ".";
     const std::string full = WholeNewName(plan, newName);
+    // quillmark reads names of 255 bytes at most, so the next run would
+    // stop at a longer one: the name itself, or a local label's under it.
+    std::string longest = full;
+    if (plan.scope.empty()) {
+        const TagIndex &tags = plan.folder->tags.index;
+        const std::string prefix = plan.tagged + ".";
+        auto it = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), prefix,
+                                   [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
+        for (; it != tags.sorted.end() && tags.names[*it].compare(0, prefix.size(), prefix) == 0; ++it)
+            if (full.size() + tags.names[*it].size() - plan.tagged.size() > longest.size())
+                longest = full + tags.names[*it].substr(plan.tagged.size());
+    }
+    if (longest.size() > static_cast<size_t>(kMaxStrLen)) {
+        const std::string shown = longest.substr(0, 16) + "..." + longest.substr(longest.size() - 16);
+        return refusal + "\"" + shown + "\" would be " + std::to_string(longest.size()) +
+               " characters long, more than the " + std::to_string(kMaxStrLen) + " that quillmark reads.";
+    }
     for (const Folder *folder : at.folders) {
         const TagIndex &tags = folder->tags.index;
         const std::string tagged = TaggedName(folder->renames, full);
@@ -271,6 +302,9 @@ std::variant<RenameEdit, Refusal> Rename(Request &rq, const TextPosition &pos, c
         return Refusal{"There is no name to rename there."};
     Plan plan;
     std::string refusal = PlanRename(rq, at, &plan);
+    // Its own name again: nothing to edit.
+    if (refusal.empty() && WholeNewName(plan, newName) == plan.current)
+        return RenameEdit{rq.session.editsWithVersions, {}};
     if (refusal.empty())
         refusal = CheckNewName(rq, at, plan, newName);
     if (!refusal.empty())

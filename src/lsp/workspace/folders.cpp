@@ -198,6 +198,11 @@ bool FolderHolds(const std::string &folder, const std::string &path)
            (path[folder.size()] == '/' || folder.back() == '/');
 }
 
+std::string PathInFolder(const std::string &folder, const std::string &path)
+{
+    return FolderHolds(folder, path) ? path.substr(folder.size() + (folder.back() == '/' ? 0 : 1)) : path;
+}
+
 std::vector<Folder *> FoldersFor(Workspace &ws, const std::string &path, LogFunction log, bool withUses)
 {
     // A document is in a folder by its path as spelled, or by where the

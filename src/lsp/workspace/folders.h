@@ -80,6 +80,9 @@ void RefreshFolder(Workspace &ws, Folder *folder, LogFunction log, bool withUses
 // below it.
 bool FolderHolds(const std::string &folder, const std::string &path);
 
+// path relative to the folder when the folder holds it, else path itself.
+std::string PathInFolder(const std::string &folder, const std::string &path);
+
 // The folders whose files serve a document at path: the innermost one that
 // holds it, else every folder. Each is refreshed first, as RefreshFolder
 // does.

@@ -28,11 +28,13 @@ void ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log
         file->size = size;
         file->doc.path = file->path;
         file->doc.text.clear();
-        // Missing or unreadable: nothing is written there.
+        // Missing or unreadable: nothing is written there, and a rename
+        // that cannot see what an unreadable file holds is refused.
+        file->unread = false;
         if (open)
             file->doc.text = open->text;
         else if (mtime >= 0 && !ReadSourceFile(ws, file->path, &file->doc.text, log))
-            file->doc.text.clear();
+            file->unread = true;
         file->doc.lineStarts = LineStarts(file->doc.text);
         file->indexed = false;
     }
@@ -73,7 +75,10 @@ bool ReadSourceFile(Workspace &ws, const std::string &path, std::string *text, L
             log(2, path + " is larger than 64 MiB and is not read: its lines are not shown.");
         return false;
     }
-    return ws.disk.Read(path, text) || !text->empty();
+    if (ws.disk.Read(path, text))
+        return true;
+    text->clear();
+    return false;
 }
 
 LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders)

@@ -25,6 +25,7 @@ struct SourceFile {
     int64_t mtime = -1, size = -1;
     uint64_t docVersion = 0;  // of the open document that was read, or 0
     bool read = false;        // doc holds the text of that time, size or version
+    bool unread = false;      // it is there but could not be read, or is too large: doc is empty
     bool indexed = false;     // names and locals are doc's
     Document doc;             // its text ("" when it cannot be read) and lines
     NameLines names;
@@ -45,8 +46,9 @@ struct Sources {
 };
 
 // The text of the regular file at path; false when it is not one (a
-// device or a FIFO named by a client would never end), cannot be read, or
-// is larger than 64 MiB, which is logged once.
+// device or a FIFO named by a client would never end), cannot be read
+// (*text then empty: part of a file is not the file), or is larger than
+// 64 MiB, which is logged once.
 bool ReadSourceFile(Workspace &ws, const std::string &path, std::string *text, LogFunction log);
 
 // Brings the folder's sources up to date: the list again when its tags or
