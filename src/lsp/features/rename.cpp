@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "common/ascii.h"
 #include "lsp/workspace/documents.h"
 #include "lsp/features/lookup.h"
 #include "lsp/text/names.h"
@@ -110,6 +111,38 @@ void FindOccurrences(Request &rq, const NameAtPosition &at, Plan *plan)
     std::sort(plan->found.begin(), plan->found.end());
 }
 
+// Whether the macro called on the line of use writes the plan's name in its
+// own body, where the rename edits it: the use the assembler recorded there
+// comes from that body. A macro anywhere else that writes it (one that
+// nothing INCLUDEs) does not make this use.
+bool MacroWritesIt(Request &rq, const Plan &plan, const Place &use)
+{
+    bool inComment = false;
+    const std::string macro = WordOf(CodeOf(LineText(FileDocument(rq, use.path), use.line), &inComment));
+    const TagIndex &tags = plan.folder->tags.index;
+    const auto *defs = macro.empty() ? nullptr : DefsOfName(tags, TaggedName(plan.folder->renames, macro));
+    if (!defs)
+        return false;
+    for (uint32_t d : *defs) {
+        const Place def = PlaceOf(rq, {plan.folder, &tags, &tags.defs[d]});
+        // Its body: the lines after its own, up to ENDM.
+        const Document &doc = FileDocument(rq, def.path);
+        uint32_t end = def.line + 1;
+        for (bool inBlock = false; end < doc.lineStarts.size(); ++end) {
+            std::string word = WordOf(CodeOf(LineText(doc, end), &inBlock));
+            for (char &c : word)
+                c = UpperAscii(c);
+            if (word == "ENDM")
+                break;
+        }
+        for (const Occurrence &o : plan.found)
+            if (o.inCode && o.inBody && o.written != Written::kScopePart && o.doc->path == def.path &&
+                o.line > def.line && o.line < end)
+                return true;
+    }
+    return false;
+}
+
 // Why the name at cannot be renamed, whatever its new name, or "" when it
 // can; *plan holds what the rename edits.
 std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
@@ -151,13 +184,9 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
 
     // Where the name is written whole in code, by file and line.
     std::set<Place> holding;
-    bool inBody = false;
-    for (const Occurrence &o : plan->found) {
-        if (o.inCode && o.written != Written::kScopePart) {
+    for (const Occurrence &o : plan->found)
+        if (o.inCode && o.written != Written::kScopePart)
             holding.insert({o.doc->path, o.line});
-            inBody = inBody || o.inBody;
-        }
-    }
     const Place &defined = plan->definition = places[0].first;
     if (!holding.count(defined))
         return refuse(name, "its definition at " + Shown(*plan->folder, defined.path, defined.line) +
@@ -173,7 +202,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
             uses.push_back(PlaceOf(rq, f));
     std::sort(uses.begin(), uses.end());
     for (const Place &use : uses)
-        if (!holding.count(use) && !inBody)
+        if (!holding.count(use) && !MacroWritesIt(rq, *plan, use))
             return refuse(name, "the assembler recorded a use of it at " + Shown(*plan->folder, use.path, use.line) +
                                     ", a line that does not hold the name, and no macro's body writes it");
 
@@ -248,6 +277,14 @@ std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan
         const Place place = PlaceOf(rq, {folder, &tags, &def});
         return refusal + "\"" + full + "\" is already defined, at " + Shown(*folder, place.path, place.line) + ".";
     }
+    // Code that writes the new name already: a label of another build, a
+    // constant under IF DEF or one PURGEd, which the tags do not hold.
+    for (const Folder *folder : at.folders)
+        for (const SourceFile &file : folder->sources.files)
+            if (auto written = file.names.find(full); written != file.names.end())
+                return refusal + "\"" + full + "\" is already written in code, at " +
+                       Shown(*folder, file.path, written->second[0]) +
+                       ", which another build, a condition or a PURGE may define.";
     return "";
 }
 
