@@ -551,7 +551,8 @@ TEST_F(Edges, PatternsAndLongLines)
     for (const Json &l : used["result"])
         uses.push_back(Where(l, live.path()));
     EXPECT_EQ(Join(defs), "src.asm:6");
-    EXPECT_EQ(Join(uses), "src.asm:3");
+    // The recorded use, and the open document, which counts unsaved.
+    EXPECT_EQ(Join(uses), "src.asm:3 typed.asm:1");
 }
 
 // The hover shows at most 20 comment lines above a definition, and says

@@ -380,6 +380,48 @@ TEST(Rename, ASourceThatIsNotReadRefusesEveryRename)
     EXPECT_TRUE(client.Request("textDocument/rename", pos).contains("result"));
 }
 
+// A file made after the server listed the sources is edited too: a
+// rename walks the folder again.
+TEST(Rename, AFileMadeSinceTheLastListing)
+{
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    EXPECT_TRUE(client.Request("textDocument/references", pos)["result"].is_array());
+    testenv::WriteFile(p.At("engine/later.asm"), "\tcall UpdatePlayer\n");
+    pos["newName"] = "Player_Update";
+    const Json r = client.Request("textDocument/rename", pos);
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    EXPECT_TRUE(EditsByUri(r["result"]).count(Uri(p.At("engine/later.asm")))) << r.dump();
+}
+
+// A line to edit that is not UTF-8 (a Latin-1 comment, which rgbasm takes):
+// refused where columns count UTF-16 units, edited where they count bytes.
+TEST(Rename, ALineThatIsNotUtf8)
+{
+    Project p;
+    testenv::WriteFile(p.At("engine/latin.asm"), "\tcall UpdatePlayer ; caf\xE9\n");
+    {
+        Client client(QUILLMARK_LSP_BIN);
+        client.Initialize(p.dir.path());
+        Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+        pos["newName"] = "Player_Update";
+        EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["message"],
+                  "Cannot rename UpdatePlayer: engine/latin.asm:1 is not valid UTF-8, so where its characters fall "
+                  "is uncertain.");
+    }
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path(), Json::object(), {{"general", {{"positionEncodings", {"utf-8"}}}}});
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    pos["newName"] = "Player_Update";
+    const Json r = client.Request("textDocument/rename", pos);
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    const Json edits = EditsByUri(r["result"])[Uri(p.At("engine/latin.asm"))];
+    ASSERT_EQ(edits.size(), 1u) << r.dump();
+    EXPECT_EQ(edits[0]["range"]["start"]["character"], 6);
+}
+
 // What the client sees between a rename and the next build.
 TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
 {

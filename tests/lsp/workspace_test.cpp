@@ -13,6 +13,7 @@
 #include "lsp/features/session.h"
 #include "lsp/workspace/documents.h"
 #include "lsp/workspace/folders.h"
+#include "lsp/workspace/sources.h"
 #include "lsp/workspace/workspace.h"
 
 namespace {
@@ -166,6 +167,46 @@ TEST_F(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
     SetDocument(session.workspace, "file:///p/main.asm", "\n\n    jp Far\n");
     Request open(session, log.Function());
     EXPECT_EQ(Places(References(open, far, false)), (std::vector<std::string>{"/p/inc/macros.inc:2", "/p/main.asm:3"}));
+}
+
+// A file made after the sources were listed counts once the client says
+// files changed, or for a rename; an open document below the folder
+// counts at once, saved or not.
+TEST_F(Workspace, NewFilesAndOpenDocumentsCount)
+{
+    SetFolders(session.workspace, {"file:///p"});
+    disk.Write("/p/tags", "Far\tfar.asm\t1;\"\tf\n");
+    disk.Write("/p/far.asm", "Far:\n    ret\n");
+    disk.Write("/p/main.asm", "    call Far\n");
+    const TextPosition far = At("file:///p/far.asm", 0, 1);
+    Request rq(session, log.Function());
+    EXPECT_EQ(Places(References(rq, far, false)), std::vector<std::string>{"/p/main.asm:1"});
+
+    disk.Write("/p/new.asm", "    jp Far\n");
+    SetDocument(session.workspace, "file:///p/unsaved/draft.asm", "\n    call Far\n");
+    Request open(session, log.Function());
+    EXPECT_EQ(Places(References(open, far, false)),
+              (std::vector<std::string>{"/p/main.asm:1", "/p/unsaved/draft.asm:2"}));
+    WalkSourcesAgain(&session.workspace.folders[0]);
+    Request walked(session, log.Function());
+    EXPECT_EQ(Places(References(walked, far, false)),
+              (std::vector<std::string>{"/p/main.asm:1", "/p/new.asm:1", "/p/unsaved/draft.asm:2"}));
+}
+
+// A project open with its engine/ folder beside it: the engine folder has
+// no tags file, so the project's serves its files.
+TEST_F(Workspace, TheInnermostFolderWithATagsFileServesAFile)
+{
+    SetFolders(session.workspace, {"file:///p", "file:///p/engine"});
+    disk.Write("/p/tags", "Name\tmain.asm\t1;\"\tf\n");
+    disk.Write("/p/engine/x.asm", "    jp Name\n");
+    Request rq(session, log.Function());
+    EXPECT_EQ(Places(Definition(rq, At("file:///p/engine/x.asm", 0, 8))), std::vector<std::string>{"/p/main.asm:1"});
+    // Once it has one, its own.
+    disk.Write("/p/engine/tags", "Name\tother.asm\t2;\"\tf\n");
+    Request again(session, log.Function());
+    EXPECT_EQ(Places(Definition(again, At("file:///p/engine/x.asm", 0, 8))),
+              std::vector<std::string>{"/p/engine/other.asm:2"});
 }
 
 // Half a file is not the file: a source whose read fails holds nothing,

@@ -173,6 +173,10 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
     const size_t dot = ScopeDot(plan->current);
     plan->scope = dot == std::string::npos ? "" : plan->current.substr(0, dot);
     const std::string &name = plan->current;
+    // Every file as it is now: one made since the last listing may write
+    // the name.
+    for (Folder *folder : at.folders)
+        WalkSourcesAgain(folder);
     FindOccurrences(rq, at, plan);
     // A source that could not be read may write the name: the rename would
     // leave it behind.
@@ -181,6 +185,15 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
             if (file.unread)
                 return refuse(name, ShownPath(*folder, file.path) +
                                         " cannot be read (or is larger than 64 MiB), so what it writes is unknown");
+
+    // Columns count UTF-16 units: after a byte of no UTF-8 sequence (a
+    // Latin-1 comment) a client may count them otherwise, and an edit
+    // there could land beside the name.
+    if (!rq.session.utf8Positions)
+        for (const Occurrence &o : plan->found)
+            if (!IsUtf8(LineText(*o.doc, o.line)))
+                return refuse(name, Shown(*plan->folder, o.doc->path, o.line) +
+                                        " is not valid UTF-8, so where its characters fall is uncertain");
 
     // Where the name is written whole in code, by file and line.
     std::set<Place> holding;

@@ -8,6 +8,7 @@
 
 #include "lsp/workspace/documents.h"
 #include "lsp/workspace/folders.h"
+#include "lsp/workspace/sources.h"
 #include "lsp/protocol/framing.h"
 #include "lsp/protocol/json.h"
 #include "lsp/protocol/lsp.h"
@@ -155,6 +156,11 @@ void Server::Notification(const std::string &method, const Json &params)
             ReadSettings(*settings);
     } else if (method == "workspace/didChangeWorkspaceFolders") {
         ChangeFolders(params);
+    } else if (method == "workspace/didChangeWatchedFiles") {
+        // A file came or went: the sources are listed again when next
+        // needed (a changed file is seen by its time and size anyway).
+        for (Folder &folder : ws.folders)
+            WalkSourcesAgain(&folder);
     }
     // Anything else, $/cancelRequest among them, needs nothing: every
     // request is answered before the next message is read.

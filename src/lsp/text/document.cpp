@@ -67,6 +67,17 @@ size_t ByteColumn(std::string_view line, uint32_t character, bool utf8)
     return std::min(at, line.size());
 }
 
+bool IsUtf8(std::string_view line)
+{
+    for (size_t at = 0; at < line.size();) {
+        const size_t n = SequenceBytes(line, at);
+        if (n == 1 && static_cast<unsigned char>(line[at]) >= 0x80)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 uint32_t CharacterOf(std::string_view line, size_t column, bool utf8)
 {
     if (utf8)

@@ -32,5 +32,10 @@ std::string_view TextLine(std::string_view text, const std::vector<size_t> &star
 // line's end is its end.
 size_t ByteColumn(std::string_view line, uint32_t character, bool utf8);
 
+// Whether every byte of line belongs to a whole UTF-8 sequence: in a line
+// that is not, a client may count the characters after a stray byte
+// otherwise than the engine does.
+bool IsUtf8(std::string_view line);
+
 // The position's character of a byte offset in line.
 uint32_t CharacterOf(std::string_view line, size_t column, bool utf8);

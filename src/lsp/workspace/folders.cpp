@@ -1,6 +1,7 @@
 #include "lsp/workspace/folders.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lsp/workspace/uri.h"
 #include "lsp/workspace/workspace.h"
@@ -206,10 +207,9 @@ std::string PathInFolder(const std::string &folder, const std::string &path)
 std::vector<Folder *> FoldersFor(Workspace &ws, const std::string &path, LogFunction log, bool withUses)
 {
     // A document is in a folder by its path as spelled, or by where the
-    // links of both lead.
+    // links of both lead: the folders that hold it, the innermost first.
     std::string identity;
-    Folder *inner = nullptr;
-    size_t innerLength = 0;
+    std::vector<std::pair<size_t, Folder *>> holding;
     for (Folder &folder : ws.folders) {
         size_t length = 0;
         if (FolderHolds(folder.path, path)) {
@@ -220,18 +220,27 @@ std::vector<Folder *> FoldersFor(Workspace &ws, const std::string &path, LogFunc
             if (FolderHolds(folder.identity, identity))
                 length = folder.identity.size();
         }
-        if (length > innerLength) {
-            inner = &folder;
-            innerLength = length;
+        if (length > 0)
+            holding.push_back({length, &folder});
+    }
+    std::stable_sort(holding.begin(), holding.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // The innermost that has a tags file serves it (a project open beside
+    // its engine/ folder, which has none); else the innermost; else every
+    // folder.
+    std::vector<Folder *> found;
+    for (const auto &[length, folder] : holding) {
+        RefreshFolder(ws, folder, log, withUses);
+        if (folder->tags.present) {
+            found.push_back(folder);
+            return found;
         }
     }
-    std::vector<Folder *> found;
-    if (inner) {
-        found.push_back(inner);
-    } else {
-        for (Folder &folder : ws.folders)
-            found.push_back(&folder);
+    if (!holding.empty()) {
+        found.push_back(holding[0].second);
+        return found;
     }
+    for (Folder &folder : ws.folders)
+        found.push_back(&folder);
     for (Folder *folder : found)
         RefreshFolder(ws, folder, log, withUses);
     return found;

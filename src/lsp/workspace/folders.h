@@ -84,6 +84,6 @@ bool FolderHolds(const std::string &folder, const std::string &path);
 std::string PathInFolder(const std::string &folder, const std::string &path);
 
 // The folders whose files serve a document at path: the innermost one that
-// holds it, else every folder. Each is refreshed first, as RefreshFolder
-// does.
+// holds it and has a tags file, else the innermost one that holds it, else
+// every folder. Each is refreshed first, as RefreshFolder does.
 std::vector<Folder *> FoldersFor(Workspace &ws, const std::string &path, LogFunction log, bool withUses = false);

@@ -114,29 +114,50 @@ std::string FirstScope(const Folder &folder, const std::string &path)
 
 namespace {
 
-// The list made again when the folder's tags or uses file changed.
+void AddSource(Sources *sources, const std::string &path)
+{
+    if (sources->byPath.emplace(path, sources->files.size()).second) {
+        sources->files.emplace_back();
+        sources->files.back().path = path;
+    }
+}
+
+// The list made again when the folder's tags or uses file changed, or
+// files came or went; and the open documents below the folder, which
+// always count, even before they are saved.
 void RefreshSourceList(Workspace &ws, Folder *folder)
 {
     Sources &sources = folder->sources;
     const std::string stamp = std::to_string(folder->tags.mtime) + " " + std::to_string(folder->tags.size) + " " +
                               std::to_string(folder->uses.mtime) + " " + std::to_string(folder->uses.size);
-    if (stamp == sources.stamp && !sources.files.empty())
-        return;
-    // The tags decide the scopes, so every file is read again.
-    sources.stamp = stamp;
-    sources.files.clear();
-    sources.byPath.clear();
-    std::vector<std::string> paths;
-    for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
-        paths.insert(paths.end(), index->files.begin(), index->files.end());
-    for (std::string &p : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
-        paths.push_back(std::move(p));
-    for (std::string &path : paths) {
-        if (sources.byPath.emplace(path, sources.files.size()).second) {
-            sources.files.emplace_back();
-            sources.files.back().path = std::move(path);
+    const bool retagged = stamp != sources.stamp || sources.files.empty();
+    if (retagged || sources.walkAgain) {
+        sources.walkAgain = false;
+        std::vector<std::string> paths;
+        for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
+            paths.insert(paths.end(), index->files.begin(), index->files.end());
+        for (std::string &p : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
+            paths.push_back(std::move(p));
+        // The tags decide the scopes, so every file is read again when they
+        // change; files only listed again keep what was read of them.
+        std::vector<SourceFile> kept;
+        if (!retagged)
+            kept = std::move(sources.files);
+        std::unordered_map<std::string, size_t> keptAt = std::move(sources.byPath);
+        sources.stamp = stamp;
+        sources.files.clear();
+        sources.byPath.clear();
+        for (const std::string &path : paths) {
+            auto old = retagged ? keptAt.end() : keptAt.find(path);
+            if (old != keptAt.end() && sources.byPath.emplace(path, sources.files.size()).second)
+                sources.files.push_back(std::move(kept[old->second]));
+            else
+                AddSource(&sources, path);
         }
     }
+    for (const auto &[uri, doc] : ws.documents)
+        if (!doc.path.empty() && FolderHolds(folder->path, doc.path))
+            AddSource(&sources, doc.path);
 }
 
 }  // namespace
@@ -153,6 +174,11 @@ void RefreshSources(Workspace &ws, Folder *folder, LogFunction log)
     }
     for (SourceFile &file : folder->sources.files)
         ReadSource(ws, folder, &file, log);
+}
+
+void WalkSourcesAgain(Folder *folder)
+{
+    folder->sources.walkAgain = true;
 }
 
 SourceFile *FindSource(Folder &folder, const std::string &path)

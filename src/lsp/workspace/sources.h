@@ -40,6 +40,7 @@ struct SourceFile {
 
 struct Sources {
     std::string stamp;  // of the tags and uses files the list was made from
+    bool walkAgain = false;  // files may have come or gone below the folder
     uint64_t renames = 0;  // the generation of the folder's renames the files were read with
     std::vector<SourceFile> files;
     std::unordered_map<std::string, size_t> byPath;  // in files
@@ -52,8 +53,14 @@ struct Sources {
 bool ReadSourceFile(Workspace &ws, const std::string &path, std::string *text, LogFunction log);
 
 // Brings the folder's sources up to date: the list again when its tags or
-// uses file changed, and each file whose text changed, read and indexed.
+// uses file changed (every file then read again) or WalkSourcesAgain asked
+// (the files kept, new ones added), every open document below the folder
+// among them, and each file whose text changed, read and indexed.
 void RefreshSources(Workspace &ws, Folder *folder, LogFunction log);
+
+// The files below the folder are listed again on the next refresh: the
+// client saw files come or go, or a rename must see every file.
+void WalkSourcesAgain(Folder *folder);
 
 // A place where a name is written: a file of the folder's sources, and a
 // line from 0.
