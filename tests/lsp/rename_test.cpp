@@ -478,6 +478,27 @@ TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
     EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("` Player_Step ` at ` engine/player.asm:12 `"),
               std::string::npos)
         << hover.dump();
+    // Symbols and completion offer the new name, not the old one.
+    auto names = [&](const std::string &method, const Json &params, const char *list) {
+        const Json answer = client.Request(method, params)["result"];
+        std::vector<std::string> found;
+        for (const Json &item : list ? answer[list] : answer)
+            found.push_back(item[list ? "label" : "name"]);
+        return found;
+    };
+    EXPECT_EQ(names("workspace/symbol", {{"query", "playerst"}}, nullptr), std::vector<std::string>{})
+        << "PlayerStep is no more";
+    EXPECT_EQ(names("workspace/symbol", {{"query", "player_st"}}, nullptr),
+              (std::vector<std::string>{"Player_Step", "Player_Step.done"}));
+    const std::vector<std::string> outline =
+        names("textDocument/documentSymbol", {{"textDocument", {{"uri", Uri(p.At("engine/player.asm"))}}}}, nullptr);
+    EXPECT_NE(std::find(outline.begin(), outline.end(), "Player_Step"), outline.end());
+    client.Notify("textDocument/didOpen", OpenParams(p, "engine/typing.asm", "\tcall Player_St\n", 1));
+    EXPECT_EQ(names("textDocument/completion",
+                    {{"textDocument", {{"uri", Uri(p.At("engine/typing.asm"))}}}, {"position", {{"line", 0}, {"character", 15}}}},
+                    "items"),
+              (std::vector<std::string>{"Player_Step", "Player_Step.done"}));
+    client.Notify("textDocument/didClose", {{"textDocument", {{"uri", Uri(p.At("engine/typing.asm"))}}}});
 
     // Its local label, then the label again, before any build.
     p.Apply(rename("engine/player.asm", 15, ".done", ".finish"));

@@ -191,22 +191,34 @@ std::vector<Highlight> DocumentHighlights(Request &rq, const TextPosition &pos)
     return found;
 }
 
+// Brings the folder's tags up to date, with the renames that the text now
+// shows: names are offered as the text names them.
+void RefreshNames(Request &rq, Folder *folder)
+{
+    RefreshFolder(rq.ws, folder, rq.log);
+    ConfirmRenames(&folder->renames,
+                   [&rq](const std::string &path, uint32_t l) { return LineText(FileDocument(rq, path), l); });
+}
+
 std::vector<WorkspaceSymbol> WorkspaceSymbols(Request &rq, const std::string &asked)
 {
     const std::string query = LowerAscii(asked);
     // An address answers first with its label.
     std::vector<WorkspaceSymbol> found = AddressSymbols(rq, asked);
     for (Folder &folder : rq.ws.folders) {
-        RefreshFolder(rq.ws, &folder, rq.log);
+        RefreshNames(rq, &folder);
         const TagIndex &tags = folder.tags.index;
+        const bool renamed = !folder.renames.notes.empty();
         for (uint32_t id : tags.sorted) {
-            if (tags.lower[id].find(query) == std::string::npos)
+            // A renamed name is matched as the text now names it.
+            const std::string name = renamed ? CurrentName(folder.renames, tags.names[id]) : tags.names[id];
+            if ((name == tags.names[id] ? tags.lower[id] : LowerAscii(name)).find(query) == std::string::npos)
                 continue;
             for (uint32_t d : tags.defsOfName[id]) {
                 if (found.size() >= kMaxWorkspaceSymbols)
                     return found;
                 const Found f{&folder, &tags, &tags.defs[d]};
-                found.push_back({tags.names[id], f.def->kind, PlaceOf(rq, f)});
+                found.push_back({name, f.def->kind, PlaceOf(rq, f)});
             }
         }
     }
@@ -228,13 +240,14 @@ std::vector<DocumentSymbol> DocumentSymbols(Request &rq, const std::string &uri)
     };
     std::vector<Entry> entries;
     for (Folder *folder : FoldersFor(rq.ws, doc.path, rq.log)) {
+        RefreshNames(rq, folder);
         const TagIndex &tags = folder->tags.index;
         auto file = tags.fileIds.find(doc.path);
         if (file == tags.fileIds.end())
             continue;
         for (uint32_t d : tags.defsOfFile[file->second]) {
             const TagDef &def = tags.defs[d];
-            entries.push_back({tags.names[def.name], def.kind, DefLine(tags, def, doc)});
+            entries.push_back({CurrentName(folder->renames, tags.names[def.name]), def.kind, DefLine(tags, def, doc)});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.line < b.line; });
@@ -306,13 +319,26 @@ Completions Completion(Request &rq, const TextPosition &pos)
     std::vector<CompletionItem> &items = r.items;
     std::unordered_set<std::string> seen;
     for (Folder *folder : folders) {
+        RefreshNames(rq, folder);
         const TagIndex &tags = folder->tags.index;
-        auto first = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), prefix,
-                                      [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
-        for (auto it = first; it != tags.sorted.end(); ++it) {
-            const std::string &name = tags.names[*it];
+        const Renames &renames = folder->renames;
+        // The names that begin with the prefix in the tags, and those the
+        // text now gives them since a rename: each as the text names it.
+        std::vector<uint32_t> ids;
+        auto startingWith = [&](const std::string &start) {
+            auto it = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), start,
+                                       [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
+            for (; it != tags.sorted.end() && tags.names[*it].compare(0, start.size(), start) == 0; ++it)
+                ids.push_back(*it);
+        };
+        startingWith(prefix);
+        // A renamed name and the local labels under it.
+        for (const auto &[tagged, note] : renames.notes)
+            startingWith(tagged);
+        for (auto it = ids.begin(); it != ids.end(); ++it) {
+            const std::string name = CurrentName(renames, tags.names[*it]);
             if (name.compare(0, prefix.size(), prefix) != 0)
-                break;
+                continue;
             // A local part only, for the locals of the scope.
             if (!shownFrom.empty() && name.find('.', shownFrom.size() + 1) != std::string::npos)
                 continue;
