@@ -91,6 +91,46 @@ TEST(Names, CodeAndCommentsOfALine)
     }
 }
 
+// The strings of RGBDS: what in them is data (blanked) and what is code
+// (an interpolation's symbol, an EQUS body), read line after line.
+TEST(Names, TheCodeInStrings)
+{
+    struct {
+        const char *what;
+        std::vector<std::string> lines, code;
+    } cases[] = {
+        {"an interpolation's symbol, after its format or alone",
+         {"    db \"{d:NUM_LEVELS} of {NUM_LEVELS}\""},
+         {"    db \"   NUM_LEVELS      NUM_LEVELS \""}},
+        {"an escaped brace is data, and so is a raw string's",
+         {"    db \"\\{NAME}\", #\"{NAME}\""},
+         {"    db \"       \", #\"      \""}},
+        {"an EQUS body is code, in the old form too",
+         {"DEF tiles EQUS \"* TILE_SIZE\"", "callba equs \"farcall\""},
+         {"DEF tiles EQUS \"* TILE_SIZE\"", "callba equs \"farcall\""}},
+        {"a raw string ends at its quote: no escapes",
+         {"    db #\"\\\", Main"},
+         {"    db #\" \", Main"}},
+        {"a character literal of a quote",
+         {"    cp '\"' ; Main", "    ld a, '\\'' + Main"},
+         {"    cp ' ' ", "    ld a, '  ' + Main"}},
+        {"a string of three quotes goes on over lines",
+         {"    db \"\"\"first", "second Main", "end\"\"\", Main"},
+         {"    db \"\"\"     ", "           ", "   \"\"\", Main"}},
+        {"an EQUS body of three quotes, over lines",
+         {"DEF body EQUS \"\"\"", "    call Main", "\"\"\""},
+         {"DEF body EQUS \"\"\"", "    call Main", "\"\"\""}},
+    };
+    for (const auto &c : cases) {
+        CodeState state;
+        std::vector<std::string> code;
+        for (const std::string &line : c.lines)
+            code.push_back(CodeOf(line, &state));
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_FALSE(state.inLong) << c.what;
+    }
+}
+
 // The scope of each line of a text, as ReadScopeLine reads them in turn.
 std::vector<std::string> Scopes(const std::vector<std::string> &lines, const LabelLines &made = {})
 {

@@ -64,7 +64,39 @@ std::string GlobalLabelOf(std::string_view line)
     return std::string(line.substr(start, i - start));
 }
 
+namespace {
+
+// Whether the last word of code before at is EQUS: the string there is the
+// body of a string constant, which the assembler reads as code where it is
+// used.
+bool AfterEqus(const std::string &code, size_t at)
+{
+    size_t end = at;
+    while (end > 0 && (code[end - 1] == ' ' || code[end - 1] == '\t'))
+        --end;
+    size_t start = end;
+    while (start > 0 && IsNameChar(code[start - 1]))
+        --start;
+    if (end - start != 4)
+        return false;
+    std::string word = code.substr(start, 4);
+    for (char &c : word)
+        c = UpperAscii(c);
+    return word == "EQUS";
+}
+
+}  // namespace
+
 std::string CodeOf(std::string_view line, bool *inComment, std::string *comments)
+{
+    CodeState state;
+    state.inComment = *inComment;
+    std::string code = CodeOf(line, &state, comments);
+    *inComment = state.inComment;
+    return code;
+}
+
+std::string CodeOf(std::string_view line, CodeState *state, std::string *comments)
 {
     std::string code(line);
     if (comments)
@@ -73,36 +105,74 @@ std::string CodeOf(std::string_view line, bool *inComment, std::string *comments
         for (size_t k = from; comments && k < to; ++k)
             (*comments)[k] = line[k];
     };
-    bool inString = false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const bool pair = i + 1 < code.size();
-        if (*inComment) {
+    // The string the scan is in: none, "..." or """...""" (carried to the
+    // next line), raw or not, an EQUS body or data.
+    enum class In { kCode, kString, kLong } in = state->inLong ? In::kLong : In::kCode;
+    bool raw = state->longRaw, asCode = state->longCode;
+    const size_t n = code.size();
+    for (size_t i = 0; i < n; ++i) {
+        const bool pair = i + 1 < n;
+        if (state->inComment) {
             if (code[i] == '*' && pair && code[i + 1] == '/') {
                 code[i + 1] = ' ';
-                *inComment = false;
+                state->inComment = false;
             } else {
                 comment(i, i + 1);
             }
             code[i] = ' ';
-        } else if (inString) {
-            if (code[i] == '"') {
-                inString = false;
-                continue;
+        } else if (in != In::kCode) {
+            const bool closes = in == In::kLong ? line.compare(i, 3, "\"\"\"") == 0 : code[i] == '"';
+            if (closes) {
+                i += in == In::kLong ? 2 : 0;
+                in = In::kCode;
+            } else if (code[i] == '\\' && !raw && pair) {
+                code[i] = code[i + 1] = ' ';
+                ++i;
+            } else if (!asCode && !raw && code[i] == '{') {
+                // An interpolation: the symbol after its format is code.
+                const size_t close = line.find('}', i);
+                const size_t end = close == std::string_view::npos ? n : close;
+                const size_t colon = line.rfind(':', end);
+                const size_t from = colon != std::string_view::npos && colon > i ? colon + 1 : i + 1;
+                for (size_t k = i; k < from; ++k)
+                    code[k] = ' ';
+                if (close != std::string_view::npos)
+                    code[close] = ' ';
+                i = end;
+            } else if (!asCode) {
+                code[i] = ' ';
             }
-            if (code[i] == '\\' && pair)
-                code[i++] = ' ';
-            code[i] = ' ';
         } else if (code[i] == '"') {
-            inString = true;
+            raw = i > 0 && code[i - 1] == '#';
+            asCode = !raw && AfterEqus(code, i);
+            if (line.compare(i, 3, "\"\"\"") == 0) {
+                in = In::kLong;
+                i += 2;
+            } else {
+                in = In::kString;
+            }
+        } else if (const size_t close = code[i] != '\'' ? 0
+                                        : i + 3 < n && code[i + 1] == '\\' && code[i + 3] == '\'' ? i + 3
+                                        : i + 2 < n && code[i + 2] == '\'' ? i + 2
+                                                                            : 0;
+                   close) {
+            // A character literal, '"' among them: its character is data.
+            for (size_t k = i + 1; k < close; ++k)
+                code[k] = ' ';
+            i = close;
         } else if (code[i] == ';') {
-            comment(i, code.size());
+            comment(i, n);
             code.resize(i);
+            break;
         } else if (code[i] == '/' && pair && code[i + 1] == '*') {
             code[i] = code[i + 1] = ' ';
             ++i;
-            *inComment = true;
+            state->inComment = true;
         }
     }
+    state->inLong = in == In::kLong;
+    state->longRaw = state->inLong && raw;
+    state->longCode = state->inLong && asCode;
     return code;
 }
 
@@ -143,7 +213,7 @@ const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t l
                                  std::string *code, std::string *comments)
 {
     static const std::string kNone;
-    *code = CodeOf(text, &r->inComment, comments);
+    *code = CodeOf(text, &r->code, comments);
     const std::string keyword = KeywordOf(*code);
     // A macro's body is assembled where it is called, not here; its own
     // line (MACRO name, or Name: MACRO) defines no label.

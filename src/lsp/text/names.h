@@ -38,17 +38,32 @@ std::string WordOf(std::string_view code);
 // The global labels that tags files place in one file, by line (from 0).
 using LabelLines = std::unordered_map<size_t, std::string>;
 
-// The code of a line: its comments blanked, from ; to the end and block
-// comments (across lines: *inComment carries one), and the insides of its
-// string literals blanked, their quotes kept. With comments, the text of
-// its comments there, everything else blanked.
+// What a line leaves open for the next one: a block comment, or a """
+// string (raw, or an EQUS body).
+struct CodeState {
+    bool inComment = false;
+    bool inLong = false, longRaw = false, longCode = false;
+};
+
+// The code of a line as the assembler reads it, its comments blanked (from
+// ; to the end, and block comments) and the data of its string literals
+// blanked, their quotes kept: "...", """...""" across lines, raw #"..." (no
+// escapes), and a character literal's character ('"'). Code in a string
+// stays: the symbol of an interpolation {d:NAME} in a string that is not
+// raw, and the whole body of an EQUS string. With comments, the text of its
+// comments there, everything else blanked. *state carries what goes on to
+// the next line.
+std::string CodeOf(std::string_view line, CodeState *state, std::string *comments = nullptr);
+// The same for a line read by itself, where *inComment says whether a
+// block comment goes on.
 std::string CodeOf(std::string_view line, bool *inComment, std::string *comments = nullptr);
 
 // Reads a text one line after another, as the assembler does, for the
 // scope in force on each (see ScopeOf in lookup.h).
 struct ScopeReader {
     std::string scope, beforeLoad;
-    bool inComment = false, inMacro = false, inLoad = false;
+    CodeState code;
+    bool inMacro = false, inLoad = false;
     bool inBody = false;  // the line last read is in a macro's body
 };
 
