@@ -150,6 +150,18 @@ TEST(ScopeReader, EachRuleOfTheAssembler)
         std::vector<std::string> scopes;
         LabelLines made;
     } cases[] = {
+        {"PUSHS saves the scope, a SECTION leaves none, POPS puts it back",
+         {"Main:", "    PUSHS", "SECTION \"V\", WRAM0", ".nowhere", "wVar: ds 1", "    POPS", "    jr .x"},
+         {"Main", "Main", "", "", "wVar", "Main", "Main"},
+         {}},
+        {"ENDSECTION leaves none, in any case",
+         {"Main:", "endsection", "    jr .x"},
+         {"Main", "", ""},
+         {}},
+        {"a fragment literal's ]] puts back the scope before its [[",
+         {"Main:", "    ld hl, [[", "Frag:", "    db 1", "    ]]", "    jr .x", "    dw [[ db 2 ]], .x"},
+         {"Main", "Main", "Frag", "Frag", "Main", "Main", "Main"},
+         {}},
         {"a global label opens a scope, a local one does not",
          {"Main:", ".loop", "Main.other:", "    jr .loop"},
          {"Main", "Main", "Main", "Main"},

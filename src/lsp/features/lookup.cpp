@@ -80,14 +80,11 @@ std::string ScopeOf(const Document &doc, size_t line, const std::vector<Folder *
     const LabelLines made = MadeLabelsOf(doc, folders);
     ScopeReader reader;
     std::string code, scope;
-    bool globalSeen = false;
-    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l) {
+    for (size_t l = 0; l <= line && l < doc.lineStarts.size(); ++l)
         scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
-        globalSeen = globalSeen || !reader.scope.empty();
-    }
     // Above a file's first global label, its local labels are those of
     // the label that INCLUDEs it.
-    if (!globalSeen && !reader.inBody && !folders.empty())
+    if (!reader.scoped && !reader.inBody && !folders.empty())
         return FirstScope(*folders[0], doc.path);
     return scope;
 }

@@ -238,6 +238,28 @@ const std::string &ReadScopeLine(ScopeReader *r, std::string_view text, size_t l
     } else if (keyword == "ENDL" && r->inLoad) {
         r->scope = r->beforeLoad;
         r->inLoad = false;
+    } else if (keyword == "SECTION" || keyword == "ENDSECTION") {
+        // A section begins with no label in force.
+        r->scope.clear();
+        r->scoped = true;
+    } else if (keyword == "PUSHS") {
+        r->pushed.push_back(r->scope);
+    } else if (keyword == "POPS" && !r->pushed.empty()) {
+        r->scope = r->pushed.back();
+        r->pushed.pop_back();
     }
+    // A fragment literal's [[ saves the scope, and its ]] puts it back.
+    for (size_t at = code->find_first_of("[]"); at != std::string::npos && at + 1 < code->size();
+         at = code->find_first_of("[]", at + 1)) {
+        if ((*code)[at] == '[' && (*code)[at + 1] == '[') {
+            r->fragments.push_back(r->scope);
+            ++at;
+        } else if ((*code)[at] == ']' && (*code)[at + 1] == ']' && !r->fragments.empty()) {
+            r->scope = r->fragments.back();
+            r->fragments.pop_back();
+            ++at;
+        }
+    }
+    r->scoped = r->scoped || !r->scope.empty();
     return r->scope;
 }

@@ -62,13 +62,20 @@ std::string CodeOf(std::string_view line, bool *inComment, std::string *comments
 // scope in force on each (see ScopeOf in lookup.h).
 struct ScopeReader {
     std::string scope, beforeLoad;
+    std::vector<std::string> pushed;     // by PUSHS, for POPS
+    std::vector<std::string> fragments;  // by a fragment literal's [[, for its ]]
     CodeState code;
     bool inMacro = false, inLoad = false;
     bool inBody = false;  // the line last read is in a macro's body
+    // The text has set the scope itself: a global label, or a SECTION (a
+    // file INCLUDEd under a label has that label's scope until then).
+    bool scoped = false;
 };
 
 // Reads line (from 0; text without its line end), its code put in *code
 // (and its comments in *comments, see CodeOf), and returns the scope in
-// force on it: "" for none, and inside a macro's body.
+// force on it: "" for none, and inside a macro's body. PUSHS saves the
+// scope and POPS puts it back, as a fragment literal's [[ and ]] do; a
+// SECTION or ENDSECTION leaves none.
 const std::string &ReadScopeLine(ScopeReader *reader, std::string_view text, size_t line, const LabelLines &made,
                                  std::string *code, std::string *comments = nullptr);

@@ -30,17 +30,15 @@ void ForEachName(const Document &doc, const LabelLines &made, const std::string 
 {
     ScopeReader reader;
     std::string code, comments;
-    bool globalSeen = false;
     for (size_t l = 0; l < doc.lineStarts.size(); ++l) {
         const std::string_view text = LineText(doc, l);
         const bool wanted = needle.empty() || text.find(needle) != std::string_view::npos;
         const std::string &scope =
             ReadScopeLine(&reader, text, l, made, &code, withComments && wanted ? &comments : nullptr);
-        globalSeen = globalSeen || !reader.scope.empty();
         if (!wanted)
             continue;
         const bool inBody = reader.inBody;
-        const std::string &localScope = globalSeen ? scope : firstScope;
+        const std::string &localScope = reader.scoped ? scope : firstScope;
         const auto line = static_cast<uint32_t>(l);
         std::string name;
         auto report = [&](const std::string &part, bool inComment) {
