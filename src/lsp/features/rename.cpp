@@ -6,7 +6,6 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "common/ascii.h"
 #include "lsp/workspace/documents.h"
 #include "lsp/features/lookup.h"
 #include "lsp/text/names.h"
@@ -129,10 +128,7 @@ bool MacroWritesIt(Request &rq, const Plan &plan, const Place &use)
         const Document &doc = FileDocument(rq, def.path);
         uint32_t end = def.line + 1;
         for (bool inBlock = false; end < doc.lineStarts.size(); ++end) {
-            std::string word = WordOf(CodeOf(LineText(doc, end), &inBlock));
-            for (char &c : word)
-                c = UpperAscii(c);
-            if (word == "ENDM")
+            if (KeywordOf(CodeOf(LineText(doc, end), &inBlock)) == "ENDM")
                 break;
         }
         for (const Occurrence &o : plan.found)

@@ -176,8 +176,6 @@ std::string CodeOf(std::string_view line, CodeState *state, std::string *comment
     return code;
 }
 
-namespace {
-
 // The same in upper case: directives are spelt in any case.
 std::string KeywordOf(std::string_view code)
 {
@@ -187,7 +185,6 @@ std::string KeywordOf(std::string_view code)
     return word;
 }
 
-}  // namespace
 
 // The first word of code after its label (Name:, Name::, .local: or
 // Name.local:), as written.

@@ -35,6 +35,9 @@ std::string GlobalLabelOf(std::string_view line);
 // a macro's name, or "" for none.
 std::string WordOf(std::string_view code);
 
+// The same in upper case: directives are spelt in any case.
+std::string KeywordOf(std::string_view code);
+
 // The global labels that tags files place in one file, by line (from 0).
 using LabelLines = std::unordered_map<size_t, std::string>;
 

@@ -80,7 +80,10 @@ std::vector<LabelLine> GlobalLabelLines(const Document &doc, const LabelLines &m
         const std::string &scope = ReadScopeLine(&reader, LineText(doc, l), l, made, &code);
         if (reader.inBody)
             continue;
+        // An INCLUDE's label is the other file's, not one this line defines.
         auto m = made.find(l);
+        if (m != made.end() && KeywordOf(code) == "INCLUDE")
+            m = made.end();
         const std::string label = m != made.end() ? m->second : GlobalLabelOf(code);
         // Name: MACRO leaves the scope as it was, and defines no label.
         if (!label.empty() && scope == label)

@@ -31,6 +31,34 @@ LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Docume
                 made[line] = name;
         }
     }
+    // An INCLUDE goes on with the file it reads, so the last global label
+    // that file defines is in force after it.
+    bool inComment = false;
+    for (size_t line = 0; line < doc.lineStarts.size(); ++line) {
+        const std::string_view text = LineText(doc, line);
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos || text.size() - first < 7)
+            continue;
+        const std::string word = KeywordOf(CodeOf(text, &inComment));
+        const size_t open = text.find('"'), close = open == std::string_view::npos ? open : text.find('"', open + 1);
+        if (word != "INCLUDE" || close == std::string_view::npos)
+            continue;
+        const std::string included(text.substr(open + 1, close - open - 1));
+        for (const TagIndex *index : indexes) {
+            auto file = index->fileNameIds.find(included);
+            if (file == index->fileNameIds.end())
+                continue;
+            int32_t last = -1;
+            for (uint32_t d : index->defsOfFile[file->second]) {
+                const TagDef &def = index->defs[d];
+                const std::string &name = index->names[def.name];
+                if (def.line > last && (def.kind == 'f' || def.kind == 'v') && name.find('.') == std::string::npos) {
+                    last = def.line;
+                    made[line] = name;
+                }
+            }
+        }
+    }
     return made;
 }
 

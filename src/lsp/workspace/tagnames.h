@@ -11,7 +11,9 @@
 #include "lsp/workspace/tagindex.h"
 
 // The global labels (kind f or v, no dot) that the indexes place on macro
-// call lines of doc: lines whose first word is a name they hold.
+// call lines of doc: lines whose first word is a name they hold; and on an
+// INCLUDE line, the last global label of the file it reads, which is in
+// force after it.
 LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc);
 
 // The names of tags (and with uses, of the uses file) that a reference to
