@@ -139,6 +139,28 @@ bool MacroWritesIt(Request &rq, const Plan &plan, const Place &use)
     return false;
 }
 
+// The first line of a macro's body, in the sources of at's folders, that
+// writes the local part (.x) in code, as FILE:LINE; "" for none.
+std::string BodyWritingLocal(const NameAtPosition &at, const std::string &local)
+{
+    for (Folder *folder : at.folders)
+        for (const SourceFile &file : folder->sources.files) {
+            if (file.doc.text.find(local) == std::string::npos)
+                continue;
+            ScopeReader reader;
+            std::string code;
+            for (size_t l = 0; l < file.doc.lineStarts.size(); ++l) {
+                ReadScopeLine(&reader, LineText(file.doc, l), l, {}, &code);
+                if (!reader.inBody)
+                    continue;
+                for (size_t from = 0, s, e; NextName(code, from, &s, &e); from = e)
+                    if (code.compare(s, e - s, local) == 0)
+                        return Shown(*folder, file.path, static_cast<uint32_t>(l));
+            }
+        }
+    return "";
+}
+
 // Why the name at cannot be renamed, whatever its new name, or "" when it
 // can; *plan holds what the rename edits.
 std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
@@ -190,6 +212,13 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
             if (!IsUtf8(LineText(*o.doc, o.line)))
                 return refuse(name, Shown(*plan->folder, o.doc->path, o.line) +
                                         " is not valid UTF-8, so where its characters fall is uncertain");
+
+    // A macro's body that writes the local .x names the .x of wherever the
+    // macro is called: the rename would leave it behind.
+    if (!plan->scope.empty())
+        if (std::string body = BodyWritingLocal(at, name.substr(plan->scope.size())); !body.empty())
+            return refuse(name, "the macro body at " + body + " writes " + name.substr(plan->scope.size()) +
+                                    ", which stands for the local label of wherever the macro is called");
 
     // Where the name is written whole in code, by file and line.
     std::set<Place> holding;
