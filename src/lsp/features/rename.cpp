@@ -161,6 +161,80 @@ std::string BodyWritingLocal(const NameAtPosition &at, const std::string &local)
     return "";
 }
 
+// A macro argument in a body's line: \1 to \9, or \<n>; its end, or npos.
+size_t ArgumentEnd(std::string_view line, size_t at)
+{
+    if (at + 1 >= line.size() || line[at] != '\\')
+        return std::string_view::npos;
+    if (line[at + 1] >= '1' && line[at + 1] <= '9')
+        return at + 2;
+    if (line[at + 1] == '<') {
+        const size_t close = line.find('>', at + 2);
+        return close == std::string_view::npos ? close : close + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Why the macros' bodies keep the name from being renamed, or "":
+// - a body pastes an argument into a name that this one fits (UNOWN_\1
+//   builds UNOWN_A from A, \1_Extra Foo_Extra from Foo): the call that
+//   builds it does not write it;
+// - a macro called where the name is written puts an argument into a
+//   string ("\1", STRLEN("\1")): the name becomes data, which would change.
+std::string ArgumentFault(const NameAtPosition &at, const Plan &plan)
+{
+    const std::string &name = plan.current;
+    std::set<std::string> called;  // the first words of the lines that write the name
+    for (const Occurrence &o : plan.found) {
+        bool inComment = false;
+        if (o.inCode)
+            called.insert(WordOf(CodeOf(LineText(*o.doc, o.line), &inComment)));
+    }
+    auto refuse = [&](const std::string &why) { return "Cannot rename " + name + ": " + why + "."; };
+    for (Folder *folder : at.folders)
+        for (const SourceFile &file : folder->sources.files) {
+            if (file.doc.text.find('\\') == std::string::npos)
+                continue;
+            ScopeReader reader;
+            std::string code, comments, macro;
+            for (size_t l = 0; l < file.doc.lineStarts.size(); ++l) {
+                const std::string_view text = LineText(file.doc, l);
+                ReadScopeLine(&reader, text, l, {}, &code, &comments);
+                if (!reader.inBody) {
+                    // The macro whose body follows: MACRO name, or name: MACRO.
+                    if (KeywordOf(code) == "MACRO") {
+                        macro = WordOf(code.substr(code.find_first_not_of(" \t")).substr(5));
+                        if (const std::string label = GlobalLabelOf(code); !label.empty())
+                            macro = label;
+                    }
+                    continue;
+                }
+                for (size_t a = text.find('\\'); a != std::string_view::npos; a = text.find('\\', a + 1)) {
+                    const size_t end = ArgumentEnd(text, a);
+                    if (end == std::string_view::npos || comments[a] != ' ')
+                        continue;
+                    const std::string where = Shown(*folder, file.path, static_cast<uint32_t>(l));
+                    if (code[a] == ' ' && called.count(macro))
+                        return refuse("the macro " + macro + " puts its arguments into a string, at " + where +
+                                      ": the name would be data there, which the rename would change");
+                    size_t start = a, stop = end;
+                    while (start > 0 && IsNameChar(text[start - 1]) && text[start - 1] != '.')
+                        --start;
+                    while (stop < text.size() && IsNameChar(text[stop]) && text[stop] != '.')
+                        ++stop;
+                    const std::string_view before = text.substr(start, a - start), after = text.substr(end, stop - end);
+                    if (code[a] != ' ' && (!before.empty() || !after.empty()) &&
+                        name.size() > before.size() + after.size() && name.compare(0, before.size(), before) == 0 &&
+                        name.compare(name.size() - after.size(), after.size(), after) == 0)
+                        return refuse("the macro body at " + where + " builds names of its form (" +
+                                      std::string(text.substr(start, stop - start)) +
+                                      ") from its arguments, which a rename cannot follow");
+                }
+            }
+        }
+    return "";
+}
+
 // Why the name at cannot be renamed, whatever its new name, or "" when it
 // can; *plan holds what the rename edits.
 std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
@@ -272,7 +346,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
                                         ", which holds the name but is not written there: renaming would change it");
         }
     }
-    return "";
+    return ArgumentFault(at, *plan);
 }
 
 // The whole name that newName gives: Scope.x for a local label's .x.
