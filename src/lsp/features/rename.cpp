@@ -161,6 +161,27 @@ std::string BodyWritingLocal(const NameAtPosition &at, const std::string &local)
     return "";
 }
 
+// Whether a line of the statement that holds the use writes the name: a
+// statement goes on over lines that end in a backslash, and the assembler
+// records its use at its last line.
+bool StatementHolds(Request &rq, const std::set<Place> &holding, const Place &use)
+{
+    const Document &doc = FileDocument(rq, use.path);
+    auto continues = [&](uint32_t line) {
+        bool inComment = false;
+        std::string code = CodeOf(LineText(doc, line), &inComment);
+        const size_t end = code.find_last_not_of(" \t");
+        return end != std::string::npos && code[end] == '\\';
+    };
+    for (uint32_t l = use.line; l > 0 && continues(l - 1); --l)
+        if (holding.count({use.path, l - 1}))
+            return true;
+    for (uint32_t l = use.line; l + 1 < doc.lineStarts.size() && continues(l); ++l)
+        if (holding.count({use.path, l + 1}))
+            return true;
+    return false;
+}
+
 // A macro argument in a body's line: \1 to \9, or \<n>; its end, or npos.
 size_t ArgumentEnd(std::string_view line, size_t at)
 {
@@ -314,7 +335,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
             uses.push_back(PlaceOf(rq, f));
     std::sort(uses.begin(), uses.end());
     for (const Place &use : uses)
-        if (!holding.count(use) && !MacroWritesIt(rq, *plan, use))
+        if (!holding.count(use) && !StatementHolds(rq, holding, use) && !MacroWritesIt(rq, *plan, use))
             return refuse(name, "the assembler recorded a use of it at " + Shown(*plan->folder, use.path, use.line) +
                                     ", a line that does not hold the name, and no macro's body writes it");
 
