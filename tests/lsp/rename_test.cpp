@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -250,22 +251,15 @@ TEST(Rename, SharedCases)
     }
 }
 
-TEST(Rename, TheRomStaysTheSame)
+// Each accepted rename of the shared cases, applied and built again with
+// the RGBDS of rgbds/ (the tags those of the committed objects): the ROM
+// must be the same, and the .sym file the old one with the names mapped.
+void ExpectRenamesKeepTheRom(const std::string &rgbds)
 {
-    const std::string rgbds = Rgbds();
-    if (rgbds.empty())
-        GTEST_SKIP() << "RGBDS is not set: set RGBDS=/path/to/rgbds/ (with rgbasm, rgblink and rgbfix) to build "
-                        "the project again after each rename";
     std::string rom, sym;
     {
-        // The objects here are what this rgbasm makes of the sources.
         Project p;
-        std::map<std::string, std::string> kept;
-        for (const char *o : kObjects)
-            kept[o] = p.Text(std::string(o) + ".o");
         ASSERT_TRUE(p.Build(rgbds, &rom, &sym));
-        for (const char *o : kObjects)
-            EXPECT_EQ(p.Text(std::string(o) + ".o"), kept[o]) << o << ".o";
         ASSERT_GT(rom.size(), 0x150u);
     }
     for (const Case &c : ReadCases()) {
@@ -284,6 +278,47 @@ TEST(Rename, TheRomStaysTheSame)
         ASSERT_TRUE(p.Build(rgbds, &newRom, &newSym));
         EXPECT_TRUE(newRom == rom) << "the ROM changed";
         EXPECT_EQ(SortedLines(newSym), MappedSym(sym, c.name, NewWholeName(c)));
+    }
+}
+
+TEST(Rename, TheRomStaysTheSame)
+{
+    const std::string rgbds = Rgbds();
+    if (rgbds.empty())
+        GTEST_SKIP() << "RGBDS is not set: set RGBDS=/path/to/rgbds/ (with rgbasm, rgblink and rgbfix) to build "
+                        "the project again after each rename";
+    {
+        // The objects here are what this rgbasm makes of the sources.
+        Project p;
+        std::map<std::string, std::string> kept;
+        for (const char *o : kObjects)
+            kept[o] = p.Text(std::string(o) + ".o");
+        std::string rom, sym;
+        ASSERT_TRUE(p.Build(rgbds, &rom, &sym));
+        for (const char *o : kObjects)
+            EXPECT_EQ(p.Text(std::string(o) + ".o"), kept[o]) << o << ".o";
+    }
+    ExpectRenamesKeepTheRom(rgbds);
+}
+
+// The same with every release in RGBDS_ALL (a folder of releases, each a
+// folder of rgbasm, rgblink and rgbfix): the project builds with each.
+TEST(Rename, TheRomStaysTheSameWithEveryRelease)
+{
+    const char *all = std::getenv("RGBDS_ALL");
+    if (!all || !*all)
+        GTEST_SKIP() << "RGBDS_ALL is not set: set it to a folder of RGBDS releases (0.6.1/, ..., 1.0.3/) to build "
+                        "the project with each after each rename";
+    std::vector<std::string> releases;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(all, ec))
+        if (std::filesystem::exists(entry.path() / "rgbasm"))
+            releases.push_back(entry.path().string() + "/");
+    std::sort(releases.begin(), releases.end());
+    ASSERT_FALSE(releases.empty()) << "no release in " << all;
+    for (const std::string &rgbds : releases) {
+        SCOPED_TRACE(rgbds);
+        ExpectRenamesKeepTheRom(rgbds);
     }
 }
 
