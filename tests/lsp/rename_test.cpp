@@ -457,6 +457,30 @@ TEST(Rename, ALineThatIsNotUtf8)
     EXPECT_EQ(edits[0]["range"]["start"]["character"], 6);
 }
 
+// $ in a name assembles from RGBDS 0.9.0 on (revision 11): the objects of
+// the project say which release builds it.
+TEST(Rename, ADollarInTheNewNameNeedsTheReleaseThatTakesIt)
+{
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    pos["newName"] = "Update$Player";
+    EXPECT_TRUE(client.Request("textDocument/rename", pos).contains("result")) << "1.0.3's objects (revision 13)";
+    // The same project as 0.8.0 writes its objects: revision 10.
+    std::string wram = p.Text("wram.o");
+    wram[4] = 10;
+    testenv::WriteFile(p.At("wram.o"), wram);
+    EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["message"],
+              "Cannot rename UpdatePlayer: \"Update$Player\" holds $, which RGBDS takes in names from 0.9.0 on, and "
+              "wram.o was written by an older one (revision 10).");
+    for (const char *o : kObjects)
+        std::remove(p.At(std::string(o) + ".o").c_str());
+    EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["message"],
+              "Cannot rename UpdatePlayer: \"Update$Player\" holds $, which RGBDS takes in names from 0.9.0 on, and "
+              "no object here says which release builds the project.");
+}
+
 // What the client sees between a rename and the next build.
 TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
 {

@@ -376,6 +376,28 @@ std::string WholeNewName(const Plan &plan, const std::string &newName)
     return plan.scope.empty() || newName.empty() || newName[0] != '.' ? newName : plan.scope + newName;
 }
 
+// Why a name with $ might not assemble here: an object below the folders
+// that an RGBDS before 0.9.0 wrote (revision 10 or less), or none that
+// says which release builds the project; "" when every object is newer.
+std::string ObjectBeforeDollar(Request &rq, const NameAtPosition &at)
+{
+    bool any = false;
+    for (const Folder *folder : at.folders)
+        for (const std::string &path : rq.ws.disk.FilesBelow(folder->path, {".o"})) {
+            std::string bytes;
+            if (!rq.ws.disk.Read(path, &bytes) || bytes.size() < 8 || bytes.compare(0, 4, "RGB9") != 0)
+                continue;
+            any = true;
+            const uint32_t revision = static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8 |
+                                      static_cast<uint8_t>(bytes[6]) << 16 |
+                                      static_cast<uint32_t>(static_cast<uint8_t>(bytes[7])) << 24;
+            if (revision < 11)
+                return ShownPath(*folder, path) + " was written by an older one (revision " +
+                       std::to_string(revision) + ")";
+        }
+    return any ? "" : "no object here says which release builds the project";
+}
+
 // Why newName cannot be the name's new name, or "".
 std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan, const std::string &newName)
 {
@@ -383,6 +405,10 @@ std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan
     if (std::string fault = NewNameFault(newName, plan.scope); !fault.empty())
         return refusal + fault + ".";
     const std::string full = WholeNewName(plan, newName);
+    if (newName.find('$') != std::string::npos)
+        if (std::string older = ObjectBeforeDollar(rq, at); !older.empty())
+            return refusal + "\"" + newName + "\" holds $, which RGBDS takes in names from 0.9.0 on, and " + older +
+                   ".";
     // quillmark reads names of 255 bytes at most, so the next run would
     // stop at a longer one: the name itself, or a local label's under it.
     std::string longest = full;
