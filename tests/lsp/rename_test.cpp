@@ -559,6 +559,14 @@ TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
               (std::vector<std::string>{"Player_Step", "Player_Step.done"}));
     client.Notify("textDocument/didClose", {{"textDocument", {{"uri", Uri(p.At("engine/typing.asm"))}}}});
 
+    // Two lines put in above the definition: the renamed name is found
+    // again by its text, near where it was.
+    testenv::WriteFile(p.At("engine/player.asm"), "; One more line.\n; And another.\n" + p.Text("engine/player.asm"));
+    EXPECT_EQ(definition("engine/player.asm", 5, "Player_Step"), "engine/player.asm:12") << "the tags' line, until a build";
+    EXPECT_EQ(definition("engine/battle.asm", 10, "Player_Step.done"), "engine/player.asm:18");
+    const std::string moved = p.Text("engine/player.asm");
+    testenv::WriteFile(p.At("engine/player.asm"), moved.substr(moved.find('\n', moved.find('\n') + 1) + 1));
+
     // Its local label, then the label again, before any build.
     p.Apply(rename("engine/player.asm", 15, ".done", ".finish"));
     EXPECT_EQ(definition("engine/battle.asm", 10, "Player_Step.finish"), "engine/player.asm:18");

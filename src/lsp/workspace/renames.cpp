@@ -87,9 +87,23 @@ void NoteRename(Renames *r, const std::string &tagged, const std::string &curren
 void ConfirmRenames(Renames *r, const LineOfFile &lineOf)
 {
     bool changed = false;
+    auto shows = [&](const RenameNote &note, uint32_t l) {
+        const std::string_view line = lineOf(note.path, l);
+        return Writes(line, note.current) && !Writes(line, note.before);
+    };
     for (auto &[tagged, note] : r->notes) {
-        const std::string_view line = lineOf(note.path, note.line);
-        const bool applied = Writes(line, note.current) && !Writes(line, note.before);
+        bool applied = shows(note, note.line);
+        // Lines put in or taken out above it move the definition: it is
+        // looked for near where it was, the nearest line first.
+        for (uint32_t d = 1; !applied && d <= kRenameSearchLines; ++d) {
+            if (shows(note, note.line + d)) {
+                note.line += d;
+                applied = true;
+            } else if (d <= note.line && shows(note, note.line - d)) {
+                note.line -= d;
+                applied = true;
+            }
+        }
         changed = changed || applied != note.applied;
         note.applied = applied;
     }
