@@ -380,16 +380,22 @@ TEST(Rename, BadNewNamesAndChangedFiles)
     pos["newName"] = "";
     EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["code"], kRequestFailed);
 
-    // The client's text moved the definition since the tags were written.
+    // The client's text moved the definition since the tags were written:
+    // the text is trusted, its definition found near its tag's line.
     client.Notify("textDocument/didOpen",
                   OpenParams(p, "engine/player.asm", "; A new first line.\n" + p.Text("engine/player.asm"), 1));
-    const Json moved = client.Request(
-        "textDocument/prepareRename",
-        {{"textDocument", {{"uri", Uri(p.At("engine/player.asm"))}}}, {"position", {{"line", 12}, {"character", 0}}}});
-    ASSERT_TRUE(moved.contains("error")) << moved.dump();
-    EXPECT_EQ(moved["error"]["message"],
-              "Cannot rename PlayerStep: its definition at engine/player.asm:12 does not hold the name: a macro made it, "
-              "or the file changed since the tags file was written.");
+    Json moved = {{"textDocument", {{"uri", Uri(p.At("engine/player.asm"))}}},
+                  {"position", {{"line", 12}, {"character", 0}}}};
+    EXPECT_TRUE(client.Request("textDocument/prepareRename", moved).contains("result"));
+    moved["newName"] = "Player_Step";
+    const Json edit = client.Request("textDocument/rename", moved);
+    ASSERT_TRUE(edit.contains("result")) << edit.dump();
+    std::vector<int> lines;
+    const Json edits = EditsByUri(edit["result"])[Uri(p.At("engine/player.asm"))];
+    for (const Json &e : edits)
+        lines.push_back(e["range"]["start"]["line"].get<int>() + 1);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<int>{4, 12, 13})) << "the lines of the text, one below the tags'";
 }
 
 // A source that is not read (larger than 64 MiB here) may write the name:
@@ -413,6 +419,29 @@ TEST(Rename, ASourceThatIsNotReadRefusesEveryRename)
     EXPECT_EQ(client.Request("textDocument/rename", pos)["error"]["message"], refused);
     std::remove(p.At("engine/huge.asm").c_str());
     EXPECT_TRUE(client.Request("textDocument/rename", pos).contains("result"));
+}
+
+// An open document whose text moved since the tags were written: its text
+// is trusted, for references (no stale recorded line, no definition) and
+// the hover (the definition's line as the text has it).
+TEST(Rename, ADocumentThatMovedIsReadFromItsText)
+{
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    client.Notify("textDocument/didOpen",
+                  OpenParams(p, "engine/player.asm", "; Two new lines.\n;\n" + p.Text("engine/player.asm"), 1));
+    Json at = {{"textDocument", {{"uri", Uri(p.At("engine/player.asm"))}}}, {"position", {{"line", 3}, {"character", 2}}},
+               {"context", {{"includeDeclaration", false}}}};
+    std::string places;
+    const Json refs = client.Request("textDocument/references", at);
+    for (const Json &loc : refs["result"])
+        places.append(places.empty() ? "" : " ").append(testlsp::Where(loc, p.dir.path()));
+    EXPECT_EQ(places, "data/pointers.asm:4 engine/overworld.asm:6 main.asm:23");
+    const Json hover = client.Request("textDocument/hover", at);
+    EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("at ` engine/player.asm:4 `"),
+              std::string::npos)
+        << hover.dump();
 }
 
 // A file made after the server listed the sources is edited too: a
@@ -562,8 +591,8 @@ TEST(Rename, TheNewNameAnswersUntilTheNextBuild)
     // Two lines put in above the definition: the renamed name is found
     // again by its text, near where it was.
     testenv::WriteFile(p.At("engine/player.asm"), "; One more line.\n; And another.\n" + p.Text("engine/player.asm"));
-    EXPECT_EQ(definition("engine/player.asm", 5, "Player_Step"), "engine/player.asm:12") << "the tags' line, until a build";
-    EXPECT_EQ(definition("engine/battle.asm", 10, "Player_Step.done"), "engine/player.asm:18");
+    EXPECT_EQ(definition("engine/player.asm", 5, "Player_Step"), "engine/player.asm:14") << "the text's line";
+    EXPECT_EQ(definition("engine/battle.asm", 10, "Player_Step.done"), "engine/player.asm:20");
     const std::string moved = p.Text("engine/player.asm");
     testenv::WriteFile(p.At("engine/player.asm"), moved.substr(moved.find('\n', moved.find('\n') + 1) + 1));
 

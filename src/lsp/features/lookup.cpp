@@ -1,6 +1,9 @@
 #include "lsp/features/lookup.h"
 
+#include "common/ascii.h"
+
 #include "lsp/text/names.h"
+#include "lsp/workspace/documents.h"
 #include "lsp/workspace/tagnames.h"
 #include "lsp/workspace/renames.h"
 #include "lsp/workspace/sources.h"
@@ -115,12 +118,77 @@ LineSpan SpanOf(const Request &rq, const NameAtPosition &at)
     return {at.line, CharacterOf(line, at.start, utf8), CharacterOf(line, at.end, utf8)};
 }
 
+bool TextMoved(Request &rq, const Folder &folder, const std::string &path)
+{
+    auto [at, added] = rq.moved.try_emplace(path, false);
+    if (!added)
+        return at->second;
+    int64_t mtime, size;
+    const bool onDisk = rq.ws.disk.Stamp(path, &mtime, &size);
+    if (const Document *open = FindDocumentAt(rq.ws, path)) {
+        // Line by line: a client may send other line ends, or none last.
+        std::string disk;
+        bool same = onDisk && rq.ws.disk.Read(path, &disk);
+        const std::vector<size_t> starts = LineStarts(disk);
+        auto lines = [](const std::vector<size_t> &s, std::string_view text) {
+            return s.size() - (!text.empty() && (text.back() == '\n' || text.back() == '\r') ? 1 : 0);
+        };
+        same = same && lines(starts, disk) == lines(open->lineStarts, open->text);
+        for (size_t l = 0; same && l < starts.size(); ++l)
+            same = TextLine(disk, starts, l) == LineText(*open, l);
+        at->second = !same;
+    }
+    if (onDisk && folder.tags.present && mtime > folder.tags.mtime)
+        at->second = true;
+    return at->second;
+}
+
+namespace {
+
+// Whether a line's code defines name: as its label (Name:, .x, Scope.x),
+// or the name after DEF, REDEF or MACRO, or before EQU, EQUS, SET, = and the
+// like (its first word).
+bool Defines(std::string_view text, const std::string &name)
+{
+    bool inComment = false;
+    const std::string code = CodeOf(text, &inComment);
+    const size_t dot = ScopeDot(name);
+    const std::string local = dot == std::string::npos ? "" : name.substr(dot);
+    auto is = [&](std::string_view word) { return word == name || (!local.empty() && word == local); };
+    size_t s1, e1, s2, e2;
+    if (!NextName(code, 0, &s1, &e1))
+        return false;
+    const std::string_view first = std::string_view(code).substr(s1, e1 - s1);
+    if (is(first))
+        return true;
+    std::string keyword(first);
+    for (char &c : keyword)
+        c = UpperAscii(c);
+    return (keyword == "DEF" || keyword == "REDEF" || keyword == "MACRO") && NextName(code, e1, &s2, &e2) &&
+           is(std::string_view(code).substr(s2, e2 - s2));
+}
+
+}  // namespace
+
 uint32_t LineOf(Request &rq, const Found &f)
 {
-    if (f.def->line >= 0)
-        return static_cast<uint32_t>(f.def->line);
-    // A search pattern: looked for in the file's text.
-    return DefLine(*f.index, *f.def, FileDocument(rq, f.index->files[f.def->file]));
+    const std::string &path = f.index->files[f.def->file];
+    if (f.def->line < 0)  // a search pattern: looked for in the file's text
+        return DefLine(*f.index, *f.def, FileDocument(rq, path));
+    const auto line = static_cast<uint32_t>(f.def->line);
+    if (f.index != &f.folder->tags.index || !TextMoved(rq, *f.folder, path))
+        return line;
+    // The text moved: the definition nearest its tag's line.
+    const Document &doc = FileDocument(rq, path);
+    const std::string name = CurrentNameOf(f);
+    const auto lines = static_cast<uint32_t>(doc.lineStarts.size());
+    for (uint32_t d = 0; d <= kRenameSearchLines; ++d) {
+        if (line + d < lines && Defines(LineText(doc, line + d), name))
+            return line + d;
+        if (d > 0 && d <= line && line - d < lines && Defines(LineText(doc, line - d), name))
+            return line - d;
+    }
+    return line;
 }
 
 std::string CurrentNameOf(const Found &f)
@@ -178,8 +246,10 @@ std::set<Place> ReferencePlaces(Request &rq, const NameAtPosition &at, const std
                                 const std::vector<Found> &defs, bool withDeclarations)
 {
     std::set<Place> places, definitions;
+    // Where the text moved, its own places stand for the recorded ones.
     for (const Found &f : uses)
-        places.insert(PlaceOf(rq, f));
+        if (!TextMoved(rq, *f.folder, f.index->files[f.def->file]))
+            places.insert(PlaceOf(rq, f));
     for (const Found &f : defs)
         definitions.insert(PlaceOf(rq, f));
     for (Folder *folder : at.folders) {

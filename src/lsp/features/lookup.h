@@ -77,6 +77,16 @@ struct Found {
     const TagDef *def;
 };
 
+// Whether the text of the file at path may differ from what the folder's
+// tags and uses files were made of: the client's open document is not the
+// file on disk, or the file is newer than the tags file. There the text is
+// trusted: a definition is found by its text near its tag's line, and the
+// recorded uses are left out for the places the text writes.
+bool TextMoved(Request &rq, const Folder &folder, const std::string &path);
+
+// The line (from 0) of a definition or use: its tag's (a search pattern
+// looked for), or in a file whose text moved, the nearest line that
+// defines the name.
 uint32_t LineOf(Request &rq, const Found &f);
 
 // The name of a definition or use as the text now names it.

@@ -331,7 +331,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
     bool haveUses;
     std::vector<Place> uses;
     for (const Found &f : Uses(at, &haveUses))
-        if (f.index->names[f.def->name] == plan->tagged)
+        if (f.index->names[f.def->name] == plan->tagged && !TextMoved(rq, *f.folder, f.index->files[f.def->file]))
             uses.push_back(PlaceOf(rq, f));
     std::sort(uses.begin(), uses.end());
     for (const Place &use : uses)

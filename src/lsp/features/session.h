@@ -34,4 +34,5 @@ struct Request {
     Workspace &ws;
     LogFunction log;
     std::unordered_map<std::string, Source> files;  // by path
+    std::unordered_map<std::string, bool> moved;    // by path: see TextMoved
 };
