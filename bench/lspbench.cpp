@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -407,6 +408,11 @@ int main(int argc, char **argv)
     WriteFiles(dir, &globals);
     WriteSources(dir, globals);
     WriteSymFile(dir, globals);
+    // As a build leaves them: the tags and uses files newer than the
+    // sources (a source newer than its tags is read from its text alone).
+    for (const char *f : {"/tags", "/uses"})
+        std::filesystem::last_write_time(dir + f, std::filesystem::file_time_type::clock::now() +
+                                                      std::chrono::seconds(1));
     // The document the requests are made in: a few thousand lines of
     // calls, as a large source file has.
     std::string text;

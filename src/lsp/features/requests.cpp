@@ -209,16 +209,21 @@ std::vector<WorkspaceSymbol> WorkspaceSymbols(Request &rq, const std::string &as
         RefreshNames(rq, &folder);
         const TagIndex &tags = folder.tags.index;
         const bool renamed = !folder.renames.notes.empty();
+        std::string current;
         for (uint32_t id : tags.sorted) {
             // A renamed name is matched as the text now names it.
-            const std::string name = renamed ? CurrentName(folder.renames, tags.names[id]) : tags.names[id];
-            if ((name == tags.names[id] ? tags.lower[id] : LowerAscii(name)).find(query) == std::string::npos)
+            const std::string *name = &tags.names[id];
+            if (renamed && (current = CurrentName(folder.renames, *name)) != *name)
+                name = &current;
+            const bool holds = name == &tags.names[id] ? tags.lower[id].find(query) != std::string::npos
+                                                       : LowerAscii(*name).find(query) != std::string::npos;
+            if (!holds)
                 continue;
             for (uint32_t d : tags.defsOfName[id]) {
                 if (found.size() >= kMaxWorkspaceSymbols)
                     return found;
                 const Found f{&folder, &tags, &tags.defs[d]};
-                found.push_back({name, f.def->kind, PlaceOf(rq, f)});
+                found.push_back({*name, f.def->kind, PlaceOf(rq, f)});
             }
         }
     }
@@ -324,37 +329,46 @@ Completions Completion(Request &rq, const TextPosition &pos)
         const Renames &renames = folder->renames;
         // The names that begin with the prefix in the tags, and those the
         // text now gives them since a rename: each as the text names it.
-        std::vector<uint32_t> ids;
+        // False once the list is full.
+        std::string current;
+        auto offer = [&](uint32_t id) {
+            const std::string *shown = &tags.names[id];
+            if (!renames.notes.empty() && (current = CurrentName(renames, *shown)) != *shown)
+                shown = &current;
+            const std::string &name = *shown;
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                return true;
+            // A local part only, for the locals of the scope.
+            if (!shownFrom.empty() && name.find('.', shownFrom.size() + 1) != std::string::npos)
+                return true;
+            std::string label = name.substr(shownFrom.size());
+            if (!seen.insert(label).second)
+                return true;
+            if (items.size() >= kMaxCompletions) {
+                r.incomplete = true;
+                return false;
+            }
+            const Found f{folder, &tags, &tags.defs[tags.defsOfName[id][0]]};
+            items.push_back({std::move(label), f.def->kind,
+                             std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
+                                 std::to_string(LineOf(rq, f) + 1),
+                             edit});
+            return true;
+        };
         auto startingWith = [&](const std::string &start) {
             auto it = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), start,
                                        [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
             for (; it != tags.sorted.end() && tags.names[*it].compare(0, start.size(), start) == 0; ++it)
-                ids.push_back(*it);
+                if (!offer(*it))
+                    return false;
+            return true;
         };
-        startingWith(prefix);
+        if (!startingWith(prefix))
+            return r;
         // A renamed name and the local labels under it.
         for (const auto &[tagged, note] : renames.notes)
-            startingWith(tagged);
-        for (auto it = ids.begin(); it != ids.end(); ++it) {
-            const std::string name = CurrentName(renames, tags.names[*it]);
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            // A local part only, for the locals of the scope.
-            if (!shownFrom.empty() && name.find('.', shownFrom.size() + 1) != std::string::npos)
-                continue;
-            const std::string label = name.substr(shownFrom.size());
-            if (!seen.insert(label).second)
-                continue;
-            if (items.size() >= kMaxCompletions) {
-                r.incomplete = true;
+            if (!startingWith(tagged))
                 return r;
-            }
-            const Found f{folder, &tags, &tags.defs[tags.defsOfName[*it][0]]};
-            items.push_back({label, f.def->kind,
-                             std::string(KindText(f.def->kind)) + " at " + tags.fileNames[f.def->file] + ":" +
-                                 std::to_string(LineOf(rq, f) + 1),
-                             edit});
-        }
     }
     return r;
 }
