@@ -26,3 +26,11 @@ inline std::string LowerAscii(std::string text)
         c = LowerAscii(c);
     return text;
 }
+
+// text with its ASCII small letters made capitals.
+inline std::string UpperAscii(std::string text)
+{
+    for (char &c : text)
+        c = UpperAscii(c);
+    return text;
+}

@@ -15,26 +15,17 @@
 
 namespace {
 
-LineSpan Span(const Request &rq, const Document &doc, uint32_t line, size_t start, size_t end)
-{
-    const std::string_view text = LineText(doc, line);
-    const bool utf8 = rq.session.utf8Positions;
-    return {line, CharacterOf(text, start, utf8), CharacterOf(text, end, utf8)};
-}
-
 // A place with no name written on it (a use that a macro made): its
 // code, from its first character that is not blank.
 LineSpan CodeSpan(const Request &rq, const Document &doc, uint32_t line)
 {
-    const std::string_view text = LineText(doc, line);
-    bool inComment = false;
-    std::string code = CodeOf(text, &inComment);
+    std::string code = CodeOf(LineText(doc, line));
     while (!code.empty() && (code.back() == ' ' || code.back() == '\t'))
         code.pop_back();
     size_t start = code.find_first_not_of(" \t");
     if (start == std::string::npos)
         start = code.size();
-    return Span(rq, doc, line, start, code.size());
+    return SpanIn(rq, doc, line, start, code.size());
 }
 
 // The item of a label defined on line of doc, its name found on the line
@@ -49,8 +40,7 @@ CallItem ItemIn(const Request &rq, const Document &doc, const std::string &name,
     if (line >= doc.lineStarts.size())
         line = doc.lineStarts.empty() ? 0 : static_cast<uint32_t>(doc.lineStarts.size() - 1);
     const std::string_view text = LineText(doc, line);
-    bool inComment = false;
-    const std::string code = CodeOf(text, &inComment);
+    const std::string code = CodeOf(text);
     size_t start = 0, end = 0, s, e;
     for (size_t from = 0; NextName(code, from, &s, &e); from = e) {
         if (start == end || code.compare(s, e - s, name) == 0) {
@@ -60,8 +50,8 @@ CallItem ItemIn(const Request &rq, const Document &doc, const std::string &name,
         if (code.compare(s, e - s, name) == 0)
             break;
     }
-    item.line = Span(rq, doc, line, 0, text.size());
-    item.selection = Span(rq, doc, line, start, end);
+    item.line = SpanIn(rq, doc, line, 0, text.size());
+    item.selection = SpanIn(rq, doc, line, start, end);
     item.at = {UriFromPath(path), line, item.selection.start};
     return item;
 }
@@ -74,8 +64,7 @@ CallItem ItemAt(Request &rq, const std::string &name, char kind, const std::stri
 // The spans of names on a line's code, as written whole.
 std::vector<std::pair<size_t, size_t>> SpansOn(std::string_view text, const std::set<std::string> &names)
 {
-    bool inComment = false;
-    const std::string code = CodeOf(text, &inComment);
+    const std::string code = CodeOf(text);
     std::vector<std::pair<size_t, size_t>> spans;
     for (size_t from = 0, s, e; NextName(code, from, &s, &e); from = e)
         if (names.count(code.substr(s, e - s)))
@@ -192,7 +181,7 @@ std::vector<CallGroup> IncomingCalls(Request &rq, const TextPosition &pos)
             std::vector<LineSpan> &ranges = groups[g->second].ranges;
             const auto spans = SpansOn(LineText(doc, p->line), names);
             for (const auto &[start, end] : spans)
-                ranges.push_back(Span(rq, doc, p->line, start, end));
+                ranges.push_back(SpanIn(rq, doc, p->line, start, end));
             if (spans.empty())
                 ranges.push_back(CodeSpan(rq, doc, p->line));
         }
@@ -233,7 +222,7 @@ std::vector<CallGroup> OutgoingCalls(Request &rq, const TextPosition &pos)
         auto [it, added] = spans.try_emplace(s.name);
         if (added)
             order.push_back(s.name);
-        it->second.push_back(Span(rq, doc, s.line, s.start, s.end));
+        it->second.push_back(SpanIn(rq, doc, s.line, s.start, s.end));
         written.insert({s.line, s.name});
     });
     for (Folder *folder : at.folders) {

@@ -111,11 +111,16 @@ bool FindName(Request &rq, const TextPosition &pos, NameAtPosition *at, bool wit
     return true;
 }
 
+LineSpan SpanIn(const Request &rq, const Document &doc, uint32_t line, size_t start, size_t end)
+{
+    const std::string_view text = LineText(doc, line);
+    const bool utf8 = rq.session.utf8Positions;
+    return {line, CharacterOf(text, start, utf8), CharacterOf(text, end, utf8)};
+}
+
 LineSpan SpanOf(const Request &rq, const NameAtPosition &at)
 {
-    const bool utf8 = rq.session.utf8Positions;
-    std::string_view line = LineText(*at.source.doc, at.line);
-    return {at.line, CharacterOf(line, at.start, utf8), CharacterOf(line, at.end, utf8)};
+    return SpanIn(rq, *at.source.doc, at.line, at.start, at.end);
 }
 
 bool TextMoved(Request &rq, const Folder &folder, const std::string &path)
@@ -150,8 +155,7 @@ namespace {
 // like (its first word).
 bool Defines(std::string_view text, const std::string &name)
 {
-    bool inComment = false;
-    const std::string code = CodeOf(text, &inComment);
+    const std::string code = CodeOf(text);
     const size_t dot = ScopeDot(name);
     const std::string local = dot == std::string::npos ? "" : name.substr(dot);
     auto is = [&](std::string_view word) { return word == name || (!local.empty() && word == local); };
@@ -161,9 +165,7 @@ bool Defines(std::string_view text, const std::string &name)
     const std::string_view first = std::string_view(code).substr(s1, e1 - s1);
     if (is(first))
         return true;
-    std::string keyword(first);
-    for (char &c : keyword)
-        c = UpperAscii(c);
+    const std::string keyword = UpperAscii(std::string(first));
     return (keyword == "DEF" || keyword == "REDEF" || keyword == "MACRO") && NextName(code, e1, &s2, &e2) &&
            is(std::string_view(code).substr(s2, e2 - s2));
 }
@@ -181,14 +183,9 @@ uint32_t LineOf(Request &rq, const Found &f)
     // The text moved: the definition nearest its tag's line.
     const Document &doc = FileDocument(rq, path);
     const std::string name = CurrentNameOf(f);
-    const auto lines = static_cast<uint32_t>(doc.lineStarts.size());
-    for (uint32_t d = 0; d <= kRenameSearchLines; ++d) {
-        if (line + d < lines && Defines(LineText(doc, line + d), name))
-            return line + d;
-        if (d > 0 && d <= line && line - d < lines && Defines(LineText(doc, line - d), name))
-            return line - d;
-    }
-    return line;
+    return NearestLine(line, [&](uint32_t l) {
+               return l < doc.lineStarts.size() && Defines(LineText(doc, l), name);
+           }).value_or(line);
 }
 
 std::string CurrentNameOf(const Found &f)

@@ -67,6 +67,10 @@ struct NameAtPosition {
 // withUses: the request needs the uses files too.
 bool FindName(Request &rq, const TextPosition &pos, NameAtPosition *at, bool withUses);
 
+// The byte columns [start, end) of line (from 0) of doc, in the client's
+// characters.
+LineSpan SpanIn(const Request &rq, const Document &doc, uint32_t line, size_t start, size_t end);
+
 // The span of the name at, in the client's characters.
 LineSpan SpanOf(const Request &rq, const NameAtPosition &at);
 

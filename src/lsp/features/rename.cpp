@@ -15,6 +15,7 @@
 #include "lsp/workspace/sources.h"
 #include "lsp/text/textrefs.h"
 #include "lsp/workspace/uri.h"
+#include "common/bytes.h"
 #include "object/stringpool.h"
 
 
@@ -116,8 +117,7 @@ void FindOccurrences(Request &rq, const NameAtPosition &at, Plan *plan)
 // nothing INCLUDEs) does not make this use.
 bool MacroWritesIt(Request &rq, const Plan &plan, const Place &use)
 {
-    bool inComment = false;
-    const std::string macro = WordOf(CodeOf(LineText(FileDocument(rq, use.path), use.line), &inComment));
+    const std::string macro = WordOf(CodeOf(LineText(FileDocument(rq, use.path), use.line)));
     const TagIndex &tags = plan.folder->tags.index;
     const auto *defs = macro.empty() ? nullptr : DefsOfName(tags, TaggedName(plan.folder->renames, macro));
     if (!defs)
@@ -168,8 +168,7 @@ bool StatementHolds(Request &rq, const std::set<Place> &holding, const Place &us
 {
     const Document &doc = FileDocument(rq, use.path);
     auto continues = [&](uint32_t line) {
-        bool inComment = false;
-        std::string code = CodeOf(LineText(doc, line), &inComment);
+        const std::string code = CodeOf(LineText(doc, line));
         const size_t end = code.find_last_not_of(" \t");
         return end != std::string::npos && code[end] == '\\';
     };
@@ -206,11 +205,9 @@ std::string ArgumentFault(const NameAtPosition &at, const Plan &plan)
 {
     const std::string &name = plan.current;
     std::set<std::string> called;  // the first words of the lines that write the name
-    for (const Occurrence &o : plan.found) {
-        bool inComment = false;
+    for (const Occurrence &o : plan.found)
         if (o.inCode)
-            called.insert(WordOf(CodeOf(LineText(*o.doc, o.line), &inComment)));
-    }
+            called.insert(WordOf(CodeOf(LineText(*o.doc, o.line))));
     auto refuse = [&](const std::string &why) { return "Cannot rename " + name + ": " + why + "."; };
     for (Folder *folder : at.folders)
         for (const SourceFile &file : folder->sources.files) {
@@ -360,8 +357,7 @@ std::string PlanRename(Request &rq, const NameAtPosition &at, Plan *plan)
                 continue;
             const std::string otherNow = CurrentName(plan->folder->renames, other);
             // A comment that writes the longer name is no code that does.
-            bool inComment = false;
-            if (!HoldsWhole(CodeOf(LineText(*o.doc, o.line), &inComment), otherNow))
+            if (!HoldsWhole(CodeOf(LineText(*o.doc, o.line)), otherNow))
                 return refuse(name, "at " + Shown(*plan->folder, o.doc->path, o.line) +
                                         " a macro defines " + otherNow +
                                         ", which holds the name but is not written there: renaming would change it");
@@ -388,9 +384,7 @@ std::string ObjectBeforeDollar(Request &rq, const NameAtPosition &at)
             if (!rq.ws.disk.Read(path, &bytes) || bytes.size() < 8 || bytes.compare(0, 4, "RGB9") != 0)
                 continue;
             any = true;
-            const uint32_t revision = static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8 |
-                                      static_cast<uint8_t>(bytes[6]) << 16 |
-                                      static_cast<uint32_t>(static_cast<uint8_t>(bytes[7])) << 24;
+            const int32_t revision = DecodeLong(reinterpret_cast<const unsigned char *>(bytes.data() + 4));
             if (revision < 11)
                 return ShownPath(*folder, path) + " was written by an older one (revision " +
                        std::to_string(revision) + ")";
@@ -414,12 +408,9 @@ std::string CheckNewName(Request &rq, const NameAtPosition &at, const Plan &plan
     std::string longest = full;
     if (plan.scope.empty()) {
         const TagIndex &tags = plan.folder->tags.index;
-        const std::string prefix = plan.tagged + ".";
-        auto it = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), prefix,
-                                   [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
-        for (; it != tags.sorted.end() && tags.names[*it].compare(0, prefix.size(), prefix) == 0; ++it)
-            if (full.size() + tags.names[*it].size() - plan.tagged.size() > longest.size())
-                longest = full + tags.names[*it].substr(plan.tagged.size());
+        for (uint32_t id : NamesStartingWith(tags, plan.tagged + "."))
+            if (full.size() + tags.names[id].size() - plan.tagged.size() > longest.size())
+                longest = full + tags.names[id].substr(plan.tagged.size());
     }
     if (longest.size() > static_cast<size_t>(kMaxStrLen)) {
         const std::string shown = longest.substr(0, 16) + "..." + longest.substr(longest.size() - 16);
@@ -460,7 +451,6 @@ std::string NewText(const Plan &plan, const Occurrence &o, const std::string &ne
 RenameEdit EditsOf(Request &rq, const Plan &plan, const std::string &newName)
 {
     RenameEdit edit{rq.session.editsWithVersions, {}};
-    const bool utf8 = rq.session.utf8Positions;
     for (size_t i = 0; i < plan.found.size();) {
         const Document &doc = *plan.found[i].doc;
         FileEdits file{doc.path, std::nullopt, {}};
@@ -469,9 +459,7 @@ RenameEdit EditsOf(Request &rq, const Plan &plan, const std::string &newName)
                 file.version = open->clientVersion;
         for (; i < plan.found.size() && plan.found[i].doc == &doc; ++i) {
             const Occurrence &o = plan.found[i];
-            const std::string_view line = LineText(doc, o.line);
-            file.edits.push_back({{o.line, CharacterOf(line, o.start, utf8), CharacterOf(line, o.end, utf8)},
-                                  NewText(plan, o, newName)});
+            file.edits.push_back({SpanIn(rq, doc, o.line, o.start, o.end), NewText(plan, o, newName)});
         }
         edit.files.push_back(std::move(file));
     }

@@ -183,10 +183,7 @@ std::vector<Highlight> DocumentHighlights(Request &rq, const TextPosition &pos)
     ForEachName(doc, MadeLabelsOf(doc, at.folders), first, [&](const NameSite &site) {
         if (!names.count(site.name))
             return;
-        const std::string_view text = LineText(doc, site.line);
-        const bool utf8 = rq.session.utf8Positions;
-        found.push_back({{site.line, CharacterOf(text, site.start, utf8), CharacterOf(text, site.end, utf8)},
-                         definedHere.count(site.line) > 0});
+        found.push_back({SpanIn(rq, doc, site.line, site.start, site.end), definedHere.count(site.line) > 0});
     });
     return found;
 }
@@ -356,10 +353,8 @@ Completions Completion(Request &rq, const TextPosition &pos)
             return true;
         };
         auto startingWith = [&](const std::string &start) {
-            auto it = std::lower_bound(tags.sorted.begin(), tags.sorted.end(), start,
-                                       [&tags](uint32_t id, const std::string &p) { return tags.names[id] < p; });
-            for (; it != tags.sorted.end() && tags.names[*it].compare(0, start.size(), start) == 0; ++it)
-                if (!offer(*it))
+            for (uint32_t id : NamesStartingWith(tags, start))
+                if (!offer(id))
                     return false;
             return true;
         };

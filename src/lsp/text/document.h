@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,25 @@ std::string_view TextLine(std::string_view text, const std::vector<size_t> &star
 // The byte offset in line of a position's character; one beyond the
 // line's end is its end.
 size_t ByteColumn(std::string_view line, uint32_t character, bool utf8);
+
+// How far from a line that the tags name a text is searched for what
+// moved: a definition that lines put in or taken out above it moved.
+constexpr uint32_t kNearbyLines = 500;
+
+// The nearest line to line, within kNearbyLines on either side (at one
+// distance, the one below first), for which holds(l) is true; none when
+// there is none.
+template <class Holds>
+std::optional<uint32_t> NearestLine(uint32_t line, Holds holds)
+{
+    for (uint32_t d = 0; d <= kNearbyLines; ++d) {
+        if (holds(line + d))
+            return line + d;
+        if (d > 0 && d <= line && holds(line - d))
+            return line - d;
+    }
+    return std::nullopt;
+}
 
 // Whether every byte of line belongs to a whole UTF-8 sequence: in a line
 // that is not, a client may count the characters after a stray byte

@@ -77,12 +77,7 @@ bool AfterEqus(const std::string &code, size_t at)
     size_t start = end;
     while (start > 0 && IsNameChar(code[start - 1]))
         --start;
-    if (end - start != 4)
-        return false;
-    std::string word = code.substr(start, 4);
-    for (char &c : word)
-        c = UpperAscii(c);
-    return word == "EQUS";
+    return end - start == 4 && UpperAscii(code.substr(start, 4)) == "EQUS";
 }
 
 }  // namespace
@@ -94,6 +89,12 @@ std::string CodeOf(std::string_view line, bool *inComment, std::string *comments
     std::string code = CodeOf(line, &state, comments);
     *inComment = state.inComment;
     return code;
+}
+
+std::string CodeOf(std::string_view line)
+{
+    CodeState state;
+    return CodeOf(line, &state);
 }
 
 std::string CodeOf(std::string_view line, CodeState *state, std::string *comments)
@@ -179,10 +180,7 @@ std::string CodeOf(std::string_view line, CodeState *state, std::string *comment
 // The same in upper case: directives are spelt in any case.
 std::string KeywordOf(std::string_view code)
 {
-    std::string word = WordOf(code);
-    for (char &c : word)
-        c = UpperAscii(c);
-    return word;
+    return UpperAscii(WordOf(code));
 }
 
 

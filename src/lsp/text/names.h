@@ -60,6 +60,8 @@ std::string CodeOf(std::string_view line, CodeState *state, std::string *comment
 // The same for a line read by itself, where *inComment says whether a
 // block comment goes on.
 std::string CodeOf(std::string_view line, bool *inComment, std::string *comments = nullptr);
+// The code of a line read by itself, no comment going on into it.
+std::string CodeOf(std::string_view line);
 
 // Reads a text one line after another, as the assembler does, for the
 // scope in force on each (see ScopeOf in lookup.h).

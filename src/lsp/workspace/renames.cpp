@@ -1,5 +1,8 @@
 #include "lsp/workspace/renames.h"
 
+#include <optional>
+
+#include "lsp/text/document.h"
 #include "lsp/text/names.h"
 
 namespace {
@@ -92,20 +95,13 @@ void ConfirmRenames(Renames *r, const LineOfFile &lineOf)
         return Writes(line, note.current) && !Writes(line, note.before);
     };
     for (auto &[tagged, note] : r->notes) {
-        bool applied = shows(note, note.line);
         // Lines put in or taken out above it move the definition: it is
-        // looked for near where it was, the nearest line first.
-        for (uint32_t d = 1; !applied && d <= kRenameSearchLines; ++d) {
-            if (shows(note, note.line + d)) {
-                note.line += d;
-                applied = true;
-            } else if (d <= note.line && shows(note, note.line - d)) {
-                note.line -= d;
-                applied = true;
-            }
-        }
-        changed = changed || applied != note.applied;
-        note.applied = applied;
+        // looked for near where it was.
+        const std::optional<uint32_t> at = NearestLine(note.line, [&](uint32_t l) { return shows(note, l); });
+        if (at)
+            note.line = *at;
+        changed = changed || at.has_value() != note.applied;
+        note.applied = at.has_value();
     }
     if (changed)
         Rebuild(r);

@@ -43,9 +43,8 @@ void NoteRename(Renames *renames, const std::string &tagged, const std::string &
 
 // Whether each rename is applied (its definition's line writes the new
 // name and not the one before), from the text of that line, which lineOf
-// gives; a definition that lines above it moved is found again within
-// kRenameSearchLines of where it was.
-constexpr uint32_t kRenameSearchLines = 500;
+// gives; a definition that lines above it moved is found again near
+// where it was (NearestLine).
 
 using LineOfFile = std::function<std::string_view(const std::string &path, uint32_t line)>;
 void ConfirmRenames(Renames *renames, const LineOfFile &lineOf);

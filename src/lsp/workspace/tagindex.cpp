@@ -130,6 +130,17 @@ const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string
     return at == index.nameIds.end() ? nullptr : &index.defsOfName[at->second];
 }
 
+std::span<const uint32_t> NamesStartingWith(const TagIndex &index, const std::string &prefix)
+{
+    auto first = std::lower_bound(index.sorted.begin(), index.sorted.end(), prefix,
+                                  [&index](uint32_t id, const std::string &p) { return index.names[id] < p; });
+    // They stand together from first on.
+    auto last = std::partition_point(first, index.sorted.end(), [&](uint32_t id) {
+        return index.names[id].compare(0, prefix.size(), prefix) == 0;
+    });
+    return {first, last};
+}
+
 uint32_t DefLine(const TagIndex &index, const TagDef &def, const Document &doc)
 {
     if (def.line >= 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,10 @@ struct TagIndex {
 // forSearch, the tables for completion and symbol search (sorted, lower)
 // are made too. False when the file cannot be read (*index is then empty).
 bool LoadTagIndex(Disk &disk, const std::string &path, TagIndex *index, bool forSearch = true);
+
+// The ids of the names that begin with prefix, in byte order (the index
+// made forSearch).
+std::span<const uint32_t> NamesStartingWith(const TagIndex &index, const std::string &prefix);
 
 // The definitions of a name (none for a name the index does not hold).
 const std::vector<uint32_t> *DefsOfName(const TagIndex &index, const std::string &name);

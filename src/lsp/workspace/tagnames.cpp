@@ -21,8 +21,7 @@ LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Docume
             if (def.line < 0 || (def.kind != 'f' && def.kind != 'v') || name.find('.') != std::string::npos)
                 continue;
             const auto line = static_cast<size_t>(def.line);
-            bool inComment = false;
-            const std::string code = CodeOf(LineText(doc, line), &inComment);
+            const std::string code = CodeOf(LineText(doc, line));
             // Only a macro call: its first word is a macro's name (the
             // assembler records macros too), and the label is not the
             // line's own. A tags file older than the text then moves no
