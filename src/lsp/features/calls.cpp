@@ -15,6 +15,12 @@
 
 namespace {
 
+// Whether a comes before b: by line, then column.
+bool Earlier(const LineSpan &a, const LineSpan &b)
+{
+    return a.line != b.line ? a.line < b.line : a.start < b.start;
+}
+
 // A place with no name written on it (a use that a macro made): its
 // code, from its first character that is not blank.
 LineSpan CodeSpan(const Request &rq, const Document &doc, uint32_t line)
@@ -41,13 +47,14 @@ CallItem ItemIn(const Request &rq, const Document &doc, const std::string &name,
         line = doc.lineStarts.empty() ? 0 : static_cast<uint32_t>(doc.lineStarts.size() - 1);
     const std::string_view text = LineText(doc, line);
     const std::string code = CodeOf(text);
-    size_t start = 0, end = 0, s, e;
-    for (size_t from = 0; NextName(code, from, &s, &e); from = e) {
-        if (start == end || code.compare(s, e - s, name) == 0) {
+    size_t start = 0, end = 0;
+    for (size_t from = 0, s, e; NextName(code, from, &s, &e); from = e) {
+        const bool named = code.compare(s, e - s, name) == 0;
+        if (start == end || named) {
             start = s;
             end = e;
         }
-        if (code.compare(s, e - s, name) == 0)
+        if (named)
             break;
     }
     item.line = SpanIn(rq, doc, line, 0, text.size());
@@ -248,15 +255,11 @@ std::vector<CallGroup> OutgoingCalls(Request &rq, const TextPosition &pos)
         if (name == self || !RomLabel(rq, at.folders, name, &callee))
             continue;
         std::vector<LineSpan> &ranges = spans[name];
-        std::sort(ranges.begin(), ranges.end(), [](const LineSpan &a, const LineSpan &b) {
-            return a.line != b.line ? a.line < b.line : a.start < b.start;
-        });
+        std::sort(ranges.begin(), ranges.end(), Earlier);
         groups.push_back({ItemAt(rq, name, 'f', callee.path, callee.line), std::move(ranges)});
     }
     // In the order of their first place in the body.
-    std::stable_sort(groups.begin(), groups.end(), [](const CallGroup &a, const CallGroup &b) {
-        return a.ranges[0].line != b.ranges[0].line ? a.ranges[0].line < b.ranges[0].line
-                                                    : a.ranges[0].start < b.ranges[0].start;
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const CallGroup &a, const CallGroup &b) { return Earlier(a.ranges[0], b.ranges[0]); });
     return groups;
 }

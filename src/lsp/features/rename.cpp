@@ -139,26 +139,57 @@ bool MacroWritesIt(Request &rq, const Plan &plan, const Place &use)
     return false;
 }
 
+// A line of a macro's body in a folder's sources: its text, its code and
+// comments (CodeOf), and the macro's name.
+struct BodyLine {
+    const Folder &folder;
+    const SourceFile &file;
+    uint32_t line;
+    std::string_view text;
+    const std::string &code, &comments, &macro;
+};
+
+// Calls visit for each line of a macro's body in the sources of at's
+// folders, in the files whose text holds needle, until it returns false.
+template <class Visit>
+void ForEachBodyLine(const NameAtPosition &at, std::string_view needle, Visit visit)
+{
+    for (Folder *folder : at.folders)
+        for (const SourceFile &file : folder->sources.files) {
+            if (file.doc.text.find(needle) == std::string::npos)
+                continue;
+            ScopeReader reader;
+            std::string code, comments, macro;
+            for (size_t l = 0; l < file.doc.lineStarts.size(); ++l) {
+                const std::string_view text = LineText(file.doc, l);
+                ReadScopeLine(&reader, text, l, {}, &code, &comments);
+                if (reader.inBody) {
+                    if (!visit(BodyLine{*folder, file, static_cast<uint32_t>(l), text, code, comments, macro}))
+                        return;
+                } else if (KeywordOf(code) == "MACRO") {
+                    // The macro whose body follows: MACRO name, or name: MACRO.
+                    macro = GlobalLabelOf(code);
+                    if (macro.empty())
+                        macro = WordOf(code.substr(code.find_first_not_of(" \t") + 5));
+                }
+            }
+        }
+}
+
 // The first line of a macro's body, in the sources of at's folders, that
 // writes the local part (.x) in code, as FILE:LINE; "" for none.
 std::string BodyWritingLocal(const NameAtPosition &at, const std::string &local)
 {
-    for (Folder *folder : at.folders)
-        for (const SourceFile &file : folder->sources.files) {
-            if (file.doc.text.find(local) == std::string::npos)
-                continue;
-            ScopeReader reader;
-            std::string code;
-            for (size_t l = 0; l < file.doc.lineStarts.size(); ++l) {
-                ReadScopeLine(&reader, LineText(file.doc, l), l, {}, &code);
-                if (!reader.inBody)
-                    continue;
-                for (size_t from = 0, s, e; NextName(code, from, &s, &e); from = e)
-                    if (code.compare(s, e - s, local) == 0)
-                        return Shown(*folder, file.path, static_cast<uint32_t>(l));
+    std::string found;
+    ForEachBodyLine(at, local, [&](const BodyLine &b) {
+        for (size_t from = 0, s, e; NextName(b.code, from, &s, &e); from = e)
+            if (b.code.compare(s, e - s, local) == 0) {
+                found = Shown(b.folder, b.file.path, b.line);
+                return false;
             }
-        }
-    return "";
+        return true;
+    });
+    return found;
 }
 
 // Whether a line of the statement that holds the use writes the name: a
@@ -208,49 +239,36 @@ std::string ArgumentFault(const NameAtPosition &at, const Plan &plan)
     for (const Occurrence &o : plan.found)
         if (o.inCode)
             called.insert(WordOf(CodeOf(LineText(*o.doc, o.line))));
-    auto refuse = [&](const std::string &why) { return "Cannot rename " + name + ": " + why + "."; };
-    for (Folder *folder : at.folders)
-        for (const SourceFile &file : folder->sources.files) {
-            if (file.doc.text.find('\\') == std::string::npos)
+    std::string why;
+    ForEachBodyLine(at, "\\", [&](const BodyLine &b) {
+        const std::string_view text = b.text;
+        for (size_t a = text.find('\\'); a != std::string_view::npos; a = text.find('\\', a + 1)) {
+            const size_t end = ArgumentEnd(text, a);
+            if (end == std::string_view::npos || b.comments[a] != ' ')
                 continue;
-            ScopeReader reader;
-            std::string code, comments, macro;
-            for (size_t l = 0; l < file.doc.lineStarts.size(); ++l) {
-                const std::string_view text = LineText(file.doc, l);
-                ReadScopeLine(&reader, text, l, {}, &code, &comments);
-                if (!reader.inBody) {
-                    // The macro whose body follows: MACRO name, or name: MACRO.
-                    if (KeywordOf(code) == "MACRO") {
-                        macro = WordOf(code.substr(code.find_first_not_of(" \t")).substr(5));
-                        if (const std::string label = GlobalLabelOf(code); !label.empty())
-                            macro = label;
-                    }
-                    continue;
-                }
-                for (size_t a = text.find('\\'); a != std::string_view::npos; a = text.find('\\', a + 1)) {
-                    const size_t end = ArgumentEnd(text, a);
-                    if (end == std::string_view::npos || comments[a] != ' ')
-                        continue;
-                    const std::string where = Shown(*folder, file.path, static_cast<uint32_t>(l));
-                    if (code[a] == ' ' && called.count(macro))
-                        return refuse("the macro " + macro + " puts its arguments into a string, at " + where +
-                                      ": the name would be data there, which the rename would change");
-                    size_t start = a, stop = end;
-                    while (start > 0 && IsNameChar(text[start - 1]) && text[start - 1] != '.')
-                        --start;
-                    while (stop < text.size() && IsNameChar(text[stop]) && text[stop] != '.')
-                        ++stop;
-                    const std::string_view before = text.substr(start, a - start), after = text.substr(end, stop - end);
-                    if (code[a] != ' ' && (!before.empty() || !after.empty()) &&
-                        name.size() > before.size() + after.size() && name.compare(0, before.size(), before) == 0 &&
-                        name.compare(name.size() - after.size(), after.size(), after) == 0)
-                        return refuse("the macro body at " + where + " builds names of its form (" +
-                                      std::string(text.substr(start, stop - start)) +
-                                      ") from its arguments, which a rename cannot follow");
-                }
+            const std::string where = Shown(b.folder, b.file.path, b.line);
+            if (b.code[a] == ' ' && called.count(b.macro)) {
+                why = "the macro " + b.macro + " puts its arguments into a string, at " + where +
+                      ": the name would be data there, which the rename would change";
+                return false;
+            }
+            size_t start = a, stop = end;
+            while (start > 0 && IsNameChar(text[start - 1]) && text[start - 1] != '.')
+                --start;
+            while (stop < text.size() && IsNameChar(text[stop]) && text[stop] != '.')
+                ++stop;
+            const std::string_view before = text.substr(start, a - start), after = text.substr(end, stop - end);
+            if (b.code[a] != ' ' && (!before.empty() || !after.empty()) &&
+                name.size() > before.size() + after.size() && name.compare(0, before.size(), before) == 0 &&
+                name.compare(name.size() - after.size(), after.size(), after) == 0) {
+                why = "the macro body at " + where + " builds names of its form (" +
+                      std::string(text.substr(start, stop - start)) + ") from its arguments, which a rename cannot follow";
+                return false;
             }
         }
-    return "";
+        return true;
+    });
+    return why.empty() ? "" : "Cannot rename " + name + ": " + why + ".";
 }
 
 // Why the name at cannot be renamed, whatever its new name, or "" when it

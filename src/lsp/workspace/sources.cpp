@@ -123,7 +123,7 @@ void AddSource(Sources *sources, const std::string &path)
 }
 
 // The list made again when the folder's tags or uses file changed, or
-// files came or went; and the open documents below the folder, which
+// files may have come; and the open documents below the folder, which
 // always count, even before they are saved.
 void RefreshSourceList(Workspace &ws, Folder *folder)
 {
@@ -131,29 +131,21 @@ void RefreshSourceList(Workspace &ws, Folder *folder)
     const std::string stamp = std::to_string(folder->tags.mtime) + " " + std::to_string(folder->tags.size) + " " +
                               std::to_string(folder->uses.mtime) + " " + std::to_string(folder->uses.size);
     const bool retagged = stamp != sources.stamp || sources.files.empty();
-    if (retagged || sources.walkAgain) {
-        sources.walkAgain = false;
-        std::vector<std::string> paths;
-        for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
-            paths.insert(paths.end(), index->files.begin(), index->files.end());
-        for (std::string &p : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
-            paths.push_back(std::move(p));
-        // The tags decide the scopes, so every file is read again when they
-        // change; files only listed again keep what was read of them.
-        std::vector<SourceFile> kept;
-        if (!retagged)
-            kept = std::move(sources.files);
-        std::unordered_map<std::string, size_t> keptAt = std::move(sources.byPath);
-        sources.stamp = stamp;
+    // The tags decide the scopes, so every file is read again when they
+    // change; a file listed again keeps what was read of it, and one gone
+    // reads as empty.
+    if (retagged) {
         sources.files.clear();
         sources.byPath.clear();
-        for (const std::string &path : paths) {
-            auto old = retagged ? keptAt.end() : keptAt.find(path);
-            if (old != keptAt.end() && sources.byPath.emplace(path, sources.files.size()).second)
-                sources.files.push_back(std::move(kept[old->second]));
-            else
+    }
+    if (retagged || sources.walkAgain) {
+        sources.walkAgain = false;
+        sources.stamp = stamp;
+        for (const TagIndex *index : {&folder->tags.index, &folder->uses.index})
+            for (const std::string &path : index->files)
                 AddSource(&sources, path);
-        }
+        for (const std::string &path : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
+            AddSource(&sources, path);
     }
     for (const auto &[uri, doc] : ws.documents)
         if (!doc.path.empty() && FolderHolds(folder->path, doc.path))
