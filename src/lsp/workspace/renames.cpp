@@ -94,7 +94,8 @@ void ConfirmRenames(Renames *r, const LineOfFile &lineOf)
         const std::string_view line = lineOf(note.path, l);
         return Writes(line, note.current) && !Writes(line, note.before);
     };
-    for (auto &[tagged, note] : r->notes) {
+    for (auto &entry : r->notes) {
+        RenameNote &note = entry.second;
         // Lines put in or taken out above it move the definition: it is
         // looked for near where it was.
         const std::optional<uint32_t> at = NearestLine(note.line, [&](uint32_t l) { return shows(note, l); });
