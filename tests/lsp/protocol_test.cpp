@@ -254,7 +254,7 @@ TEST_F(Lsp, Hover)
     Json h = c.Request("textDocument/hover", Position("uses.asm", 10, "Far"))["result"];
     const std::string far = h["contents"]["value"];
     EXPECT_NE(far.find("**label in ROM** ` Far ` at ` uses.asm:29 `"), std::string::npos) << far;
-    EXPECT_NE(far.find("6 uses"), std::string::npos) << far;
+    EXPECT_NE(far.find("6 uses recorded"), std::string::npos) << far;
     EXPECT_NE(far.find("```rgbds\nFar:\n```"), std::string::npos) << far;
     EXPECT_EQ(h["range"], Json({{"start", {{"line", 9}, {"character", 7}}}, {"end", {{"line", 9}, {"character", 10}}}}));
 
@@ -265,7 +265,9 @@ TEST_F(Lsp, Hover)
     EXPECT_NE(rlcdc.find("; hardware-style constants, included by path from the main file\nDEF rLCDC EQU $FF40"),
               std::string::npos)
         << rlcdc;
-    EXPECT_NE(rlcdc.find("1 use\n"), std::string::npos) << rlcdc;
+    // Its one use is folded into an instruction, which the assembler does
+    // not record: the hover counts recorded uses, Find References finds it.
+    EXPECT_NE(rlcdc.find("no uses recorded\n"), std::string::npos) << rlcdc;
 
     // A constant that a patch used before its definition: its tag is the
     // first use, which the hover says.

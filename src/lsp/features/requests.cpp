@@ -148,10 +148,22 @@ std::optional<HoverResult> Hover(Request &rq, const TextPosition &pos)
     }
     if (defs.size() > kMaxHoverDefinitions)
         md += "  \nand " + std::to_string(defs.size() - kMaxHoverDefinitions) + " more";
-    const size_t uses = ReferencePlaces(rq, at, found, defs, false).size();
-    if (haveUses || uses > 0)
-        md += "  \n" + (uses == 0 ? std::string("no uses recorded") : uses == 1 ? std::string("1 use")
-                                                                                : std::to_string(uses) + " uses");
+    // The recorded uses only: a hover comes with every move of the mouse,
+    // and searching every source for the written places is Find
+    // References' work. Recorded at a definition's own line, a use is that
+    // definition's.
+    std::set<Place> definedAt;
+    for (const Found &f : defs)
+        definedAt.insert(PlaceOf(rq, f));
+    std::set<Place> usedAt;
+    for (const auto &[name, place] : recorded)
+        if (!definedAt.count(place))
+            usedAt.insert(place);
+    const size_t uses = usedAt.size();
+    if (haveUses)
+        md += "  \n" + (uses == 0   ? std::string("no uses recorded")
+                       : uses == 1 ? std::string("1 use recorded")
+                                   : std::to_string(uses) + " uses recorded");
     size_t omitted;
     const std::string source = SourceLines(rq, defs[0].index->files[defs[0].def->file], LineOf(rq, defs[0]), &omitted);
     if (omitted)

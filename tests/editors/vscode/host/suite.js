@@ -126,12 +126,12 @@ async function run() {
     // Hover: the number of uses, and the definition's line with the
     // comments directly above it.
     const farHover = await hoverText(at('uses.asm'), 10, 'Far');
-    check('hover counts the uses', farHover.includes('6 uses'), JSON.stringify(farHover));
+    check('hover counts the recorded uses', farHover.includes('6 uses recorded'), JSON.stringify(farHover));
     check('hover shows the definition\'s line', farHover.includes('Far:'), JSON.stringify(farHover));
     const commented = await hoverText(at('include_main.asm'), 9, 'rLCDC');
     check('hover shows the comment above the definition',
           commented.includes('; hardware-style constants, included by path from the main file\nDEF rLCDC EQU $FF40') &&
-          commented.includes('1 use'), JSON.stringify(commented));
+          commented.includes('no uses recorded'), JSON.stringify(commented));
     const later = await hoverText(at('uses.asm'), 16, 'LATER');
     check('hover says where the assembler recorded a name at its first use',
           later.includes('` uses.asm:16 `, where the assembler recorded it first used, before its definition') &&
@@ -194,14 +194,15 @@ async function run() {
     await jump('back to the folder\'s tags', rom, 13, '.loop', ['rom_labels.asm:11']);
 
     // quillmark.usesFile: a missing one gives the places in the text alone
-    // (and the declaration), the hover counts them, and no error.
+    // (and the declaration), the hover no count, and no error.
     await config.update('usesFile', 'no/such/uses', vscode.ConfigurationTarget.Workspace);
     const none = await vscode.commands.executeCommand('vscode.executeReferenceProvider', at('uses.asm'), await place(at('uses.asm'), 10, 'Far'));
     check('no uses file: the text\'s places and the declaration',
           JSON.stringify((none || []).map(where)) === '["uses.asm:10","uses.asm:13","uses.asm:17","uses.asm:29","uses.asm:35","uses.asm:36","uses.asm:42"]',
           JSON.stringify((none || []).map(where)));
     const noCount = await hoverText(at('uses.asm'), 10, 'Far');
-    check('no uses file: the hover counts the text\'s places', noCount.includes('6 uses'), JSON.stringify(noCount));
+    check('no uses file: the hover counts nothing', noCount.includes('Far:') && !noCount.includes('recorded'),
+          JSON.stringify(noCount));
     await config.update('usesFile', undefined, vscode.ConfigurationTarget.Workspace);
 
     // A second folder with another generator's tags file: search patterns
