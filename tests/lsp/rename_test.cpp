@@ -362,6 +362,50 @@ TEST(Rename, CapabilityAndEditForms)
     EXPECT_TRUE(versions[Uri(p.At("main.asm"))].is_null());
     EXPECT_EQ(EditedLines(edit, p.dir.path()),
               "data/pointers.asm:4 engine/overworld.asm:6 engine/player.asm:2 main.asm:19 main.asm:23");
+    // This client takes no annotations: the comment's edit is plain.
+    EXPECT_FALSE(edit.contains("changeAnnotations"));
+    EXPECT_FALSE(edit.dump().find("annotationId") != std::string::npos);
+}
+
+// A client that takes change annotations is asked to confirm the edits in
+// comments (main.asm:19 writes UpdatePlayer in one); those in code are
+// plain edits.
+TEST(Rename, EditsInCommentsAreConfirmed)
+{
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path(), Json::object(),
+                      {{"workspace", {{"workspaceEdit", {{"documentChanges", true}, {"changeAnnotationSupport", Json::object()}}}}}});
+    Json pos = p.Position("engine/player.asm", 2, "UpdatePlayer");
+    pos["newName"] = "Player_Update";
+    const Json edit = client.Request("textDocument/rename", pos)["result"];
+    ASSERT_TRUE(edit.contains("changeAnnotations")) << edit.dump();
+    std::set<std::string> annotated, plain;
+    for (const Json &change : edit["documentChanges"]) {
+        const std::string uri = change["textDocument"]["uri"];
+        for (const Json &e : change["edits"]) {
+            const std::string where = uri.substr(uri.rfind('/') + 1) + ":" + std::to_string(e["range"]["start"]["line"].get<int>() + 1);
+            if (!e.contains("annotationId")) {
+                plain.insert(where);
+                continue;
+            }
+            annotated.insert(where);
+            const Json &annotation = edit["changeAnnotations"][e["annotationId"].get<std::string>()];
+            EXPECT_EQ(annotation["needsConfirmation"], true) << edit.dump();
+            EXPECT_FALSE(annotation["label"].get<std::string>().empty());
+        }
+    }
+    EXPECT_EQ(annotated, std::set<std::string>({"main.asm:19"}));
+    EXPECT_EQ(plain, std::set<std::string>({"pointers.asm:4", "overworld.asm:6", "player.asm:2", "main.asm:23"}));
+
+    // A rename with no comment among its edits asks nothing.
+    pos = p.Position("home/delay.asm", 6, ".again");
+    pos["newName"] = ".once_more";
+    const Json plainOnly = client.Request("textDocument/rename", pos)["result"];
+    ASSERT_TRUE(plainOnly.contains("documentChanges")) << plainOnly.dump();
+    EXPECT_FALSE(plainOnly["documentChanges"].empty());
+    EXPECT_FALSE(plainOnly.contains("changeAnnotations")) << plainOnly.dump();
+    EXPECT_EQ(plainOnly.dump().find("annotationId"), std::string::npos) << plainOnly.dump();
 }
 
 TEST(Rename, BadNewNamesAndChangedFiles)

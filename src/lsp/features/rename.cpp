@@ -468,7 +468,7 @@ std::string NewText(const Plan &plan, const Occurrence &o, const std::string &ne
 // where the client takes them.
 RenameEdit EditsOf(Request &rq, const Plan &plan, const std::string &newName)
 {
-    RenameEdit edit{rq.session.editsWithVersions, {}};
+    RenameEdit edit{rq.session.editsWithVersions, rq.session.editsWithVersions && rq.session.changeAnnotations, {}};
     for (size_t i = 0; i < plan.found.size();) {
         const Document &doc = *plan.found[i].doc;
         FileEdits file{doc.path, std::nullopt, {}};
@@ -477,7 +477,7 @@ RenameEdit EditsOf(Request &rq, const Plan &plan, const std::string &newName)
                 file.version = open->clientVersion;
         for (; i < plan.found.size() && plan.found[i].doc == &doc; ++i) {
             const Occurrence &o = plan.found[i];
-            file.edits.push_back({SpanIn(rq, doc, o.line, o.start, o.end), NewText(plan, o, newName)});
+            file.edits.push_back({SpanIn(rq, doc, o.line, o.start, o.end), NewText(plan, o, newName), !o.inCode});
         }
         edit.files.push_back(std::move(file));
     }
@@ -506,7 +506,7 @@ std::variant<RenameEdit, Refusal> Rename(Request &rq, const TextPosition &pos, c
     std::string refusal = PlanRename(rq, at, &plan);
     // Its own name again: nothing to edit.
     if (refusal.empty() && WholeNewName(plan, newName) == plan.current)
-        return RenameEdit{rq.session.editsWithVersions, {}};
+        return RenameEdit{rq.session.editsWithVersions, false, {}};
     if (refusal.empty())
         refusal = CheckNewName(rq, at, plan, newName);
     if (!refusal.empty())

@@ -71,6 +71,7 @@ struct PrepareRenameResult {
 struct TextEdit {
     LineSpan span;
     std::string newText;
+    bool inComment = false;  // the assembler never reads it
 };
 
 struct FileEdits {
@@ -81,5 +82,6 @@ struct FileEdits {
 
 struct RenameEdit {
     bool withVersions;  // documentChanges, else changes
+    bool annotated;     // the edits in comments are to be confirmed
     std::vector<FileEdits> files;
 };

@@ -12,9 +12,11 @@ struct Session {
     explicit Session(Disk &disk) : workspace(disk) {}
     Workspace workspace;
     // What initialize agreed: positions count bytes (UTF-8) rather than
-    // UTF-16 units, and a rename answers documentChanges with versions.
+    // UTF-16 units, a rename answers documentChanges with versions, and
+    // marks the edits in comments as changes that the user confirms.
     bool utf8Positions = false;
     bool editsWithVersions = false;
+    bool changeAnnotations = false;
 };
 
 // A request's document: the client's, for an open one, else the file's.

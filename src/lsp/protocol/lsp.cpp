@@ -250,12 +250,21 @@ Reply RenameRequest(Request &rq, const Json &params)
         return ErrorReply(kRequestFailed, refusal->message);
     const RenameEdit &edit = std::get<RenameEdit>(answer);
     // documentChanges with the versions of open documents where the
-    // client takes them, else changes.
+    // client takes them, else changes. Where the client takes annotations,
+    // the edits in comments are put to the user first: a word in a comment
+    // may be the name, or only the same word.
+    static constexpr char kInComments[] = "quillmark.inComments";
     Json changes = Json::object(), documentChanges = Json::array();
+    bool anyInComments = false;
     for (const FileEdits &file : edit.files) {
         Json edits = Json::array();
-        for (const TextEdit &e : file.edits)
+        for (const TextEdit &e : file.edits) {
             edits.push_back({{"range", RangeOf(e.span)}, {"newText", e.newText}});
+            if (edit.annotated && e.inComment) {
+                edits.back()["annotationId"] = kInComments;
+                anyInComments = true;
+            }
+        }
         const std::string uri = UriFromPath(file.path);
         if (edit.withVersions)
             documentChanges.push_back({{"textDocument", {{"uri", uri}, {"version", file.version ? Json(*file.version) : Json(nullptr)}}},
@@ -263,9 +272,16 @@ Reply RenameRequest(Request &rq, const Json &params)
         else
             changes[uri] = std::move(edits);
     }
-    if (edit.withVersions)
-        return Of({{"documentChanges", std::move(documentChanges)}});
-    return Of({{"changes", std::move(changes)}});
+    if (!edit.withVersions)
+        return Of({{"changes", std::move(changes)}});
+    Json result = {{"documentChanges", std::move(documentChanges)}};
+    if (anyInComments)
+        result["changeAnnotations"] = {{kInComments,
+                                        {{"label", "The name in comments"},
+                                         {"needsConfirmation", true},
+                                         {"description", "Comments that write the name: the assembler does not read them, "
+                                                         "so the same word may mean something else there."}}}};
+    return Of(std::move(result));
 }
 
 Reply TagNamesRequest(Request &rq, const Json &params)

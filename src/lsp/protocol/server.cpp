@@ -88,6 +88,8 @@ Reply Server::Initialize(const Json &params)
     const Json *edit = workspace ? Member(*workspace, "workspaceEdit") : nullptr;
     const Json *versions = edit ? Member(*edit, "documentChanges") : nullptr;
     session_.editsWithVersions = versions && versions->is_boolean() && versions->get<bool>();
+    const Json *annotations = edit ? Member(*edit, "changeAnnotationSupport") : nullptr;
+    session_.changeAnnotations = annotations && annotations->is_object();
     initialized_ = true;
     Reply r;
     r.result = {

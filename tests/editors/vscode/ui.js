@@ -158,6 +158,19 @@ async function main() {
         check('F2 offers the name', offered === 'Far', JSON.stringify(offered));
         await box.fill('FarAway');
         await box.press('Enter');
+        // tests/deep/above.asm names Far in a comment: the engine asks for
+        // that edit to be confirmed, so VS Code shows the rename in its
+        // Refactor Preview, that edit among the others, until it is applied.
+        const apply = page.getByRole('button', { name: 'Apply', exact: true }).first();
+        const previewed = await apply.waitFor({ state: 'visible', timeout: 15000 }).then(() => true, () => false);
+        const previewText = previewed ? await page.locator('.panel').first().innerText().catch(() => '') : '';
+        if (!previewed)
+            await page.screenshot({ path: `${process.env.TMPDIR || '/tmp'}/quillmark-preview.png` }).catch(() => undefined);
+        check('F2 with a comment to rename shows the Refactor Preview, the comment\'s edit in it',
+              previewed && /REFACTOR PREVIEW/i.test(previewText) && /above\.asm/.test(previewText) && /uses\.asm/.test(previewText),
+              JSON.stringify(previewText));
+        if (previewed)
+            await apply.click();
         let shown = [];
         for (let i = 0; i < 75 && !shown.some(l => /^FarAway:/.test(l.trim())); i++) {
             await page.waitForTimeout(200);
