@@ -27,9 +27,20 @@ void OpenObjStream(ObjStream *s, FILE *f)
     s->fileSize = RegularFileBytesLeft(f);
 }
 
+void OpenObjStreamBytes(ObjStream *s, const unsigned char *bytes, size_t size)
+{
+    s->file = nullptr;
+    s->pos = bytes;
+    s->end = bytes + size;
+    s->ended = false;
+    s->consumed = static_cast<int64_t>(size);
+    s->nextRead = sizeof s->buf;
+    s->fileSize = static_cast<int64_t>(size);
+}
+
 int RefillObjStream(ObjStream *s)
 {
-    size_t got = s->ended ? 0 : fread(s->buf, 1, s->nextRead, s->file);
+    size_t got = s->ended || !s->file ? 0 : fread(s->buf, 1, s->nextRead, s->file);
     s->nextRead = sizeof s->buf;
     s->consumed += static_cast<int64_t>(got);
     s->pos = s->buf;

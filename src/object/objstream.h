@@ -24,6 +24,10 @@ struct ObjStream {
 // Starts reading f from its current position.
 void OpenObjStream(ObjStream *s, FILE *f);
 
+// Starts reading the size bytes at bytes, which stay in place while it
+// reads: the end of them is the end of the file.
+void OpenObjStreamBytes(ObjStream *s, const unsigned char *bytes, size_t size);
+
 // Refills the buffer; returns the next byte, or EOF (and sets ended).
 int RefillObjStream(ObjStream *s);
 

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The stream of the file being read: one at a time, and its buffer too
+// large for the stack.
+ObjStream theStream;
+
 // Seen as the first four bytes of every object file this tool reads.
 constexpr char kMagic[4] = {'R', 'G', 'B', '9'};
 
@@ -291,8 +295,7 @@ const char *ReadObjFile(FILE *file, bool laterRevisions, bool readUses)
     error_ReadStr = nullptr;
     ResetStringPool();
     numObjUses = 0;
-    static ObjStream stream;
-    ObjStream *f = &stream;
+    ObjStream *f = &theStream;
     OpenObjStream(f, file);
     const Revision *revision = nullptr;
     const char *err = ReadHeader(f, laterRevisions, &revision);
@@ -307,6 +310,22 @@ const char *ReadObjFile(FILE *file, bool laterRevisions, bool readUses)
         err = ReadAssertions(f);
     if (!err && ferror(file))
         err = "File reading error";
+    return err;
+}
+
+const char *ReadObjNodes(const unsigned char *bytes, size_t size)
+{
+    error_ReadStr = nullptr;
+    ResetStringPool();
+    numObjUses = 0;
+    numSymbols = numSections = 0;
+    OpenObjStreamBytes(&theStream, bytes, size);
+    const Revision *revision = nullptr;
+    const char *err = ReadHeader(&theStream, true, &revision);
+    if (!err)
+        err = ReadNodes(&theStream, *revision);
+    if (err)
+        numNodes = 0;
     return err;
 }
 

@@ -17,6 +17,12 @@ const char *ReadObj(const char *path, bool laterRevisions = false, bool readUses
 // The same for a stream already open for binary reading; it stays open.
 const char *ReadObjFile(FILE *f, bool laterRevisions = false, bool readUses = false);
 
+// Reads only the header and the nodes of the object file held in the size
+// bytes at bytes, of any revision read with -r, into nodes (their names in
+// the string pool): the files and macros that the assembler read. Returns
+// none on success, else a fixed message.
+const char *ReadObjNodes(const unsigned char *bytes, size_t size);
+
 // How many tag lines the object file at path can give at most, from its
 // header and its size (a defined symbol takes at least 19 bytes), without
 // reading it; 0 when that cannot be told or the reader would refuse its

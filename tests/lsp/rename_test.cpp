@@ -251,6 +251,41 @@ TEST(Rename, SharedCases)
     }
 }
 
+// Find References lists what the assembler reads as code in strings (an
+// EQUS body, an interpolation) and the files that only an INCLUDE names
+// (a .pal of macro calls, which defines and records nothing).
+TEST(Rename, ReferencesInStringsAndIncludedFiles)
+{
+    struct {
+        const char *file;
+        int line;
+        const char *text, *places;
+    } const cases[] = {
+        {"data/levels.asm", 5, "NUM_LEVELS", "data/gameover.asm:7 data/gameover.asm:9 data/levels.asm:6"},
+        {"include/macros.inc", 51, "RGB", "gfx/title.pal:2 gfx/title.pal:3 gfx/title.pal:4 gfx/title.pal:5"},
+        {"include/constants.inc", 10, "MAX_SHADE", "gfx/title.pal:2"},
+    };
+    Project p;
+    Client client(QUILLMARK_LSP_BIN);
+    client.Initialize(p.dir.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Json at = p.Position(c.file, c.line, c.text);
+        at["context"] = {{"includeDeclaration", false}};
+        const Json found = client.Request("textDocument/references", at)["result"];
+        std::set<std::string> places;
+        for (const Json &loc : found) {
+            const std::string uri = loc["uri"];
+            places.insert(uri.substr(Uri(p.dir.path()).size() + 1) + ":" +
+                          std::to_string(loc["range"]["start"]["line"].get<int>() + 1));
+        }
+        std::string shown;
+        for (const std::string &place : places)
+            shown += (shown.empty() ? "" : " ") + place;
+        EXPECT_EQ(shown, c.places);
+    }
+}
+
 // Each accepted rename of the shared cases, applied and built again with
 // the RGBDS of rgbds/ (the tags those of the committed objects): the ROM
 // must be the same, and the .sym file the old one with the names mapped.

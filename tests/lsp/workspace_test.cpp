@@ -15,6 +15,7 @@
 #include "lsp/workspace/folders.h"
 #include "lsp/workspace/sources.h"
 #include "lsp/workspace/workspace.h"
+#include "objwriter.h"
 
 namespace {
 
@@ -167,6 +168,33 @@ TEST_F(Workspace, ReferencesInTheSourcesOnTheDiskAndTheOpenDocuments)
     SetDocument(session.workspace, "file:///p/main.asm", "\n\n    jp Far\n");
     Request open(session, log.Function());
     EXPECT_EQ(Places(References(open, far, false)), (std::vector<std::string>{"/p/inc/macros.inc:2", "/p/main.asm:3"}));
+}
+
+// The files that the assembler read count whatever their extension: those
+// that an INCLUDE names (from the folder where the build ran, an INCLUDE in
+// an INCLUDEd file too) and those that an object's file nodes name (found
+// through an include path, so that no INCLUDE names them as written).
+TEST_F(Workspace, ReferencesInTheFilesThatTheBuildRead)
+{
+    SetFolders(session.workspace, {"file:///p"});
+    disk.Write("/p/tags", "RGB_MAX\tinc/hw.inc\t1;\"\td\n");
+    disk.Write("/p/inc/hw.inc", "DEF RGB_MAX EQU 31\n");
+    disk.Write("/p/main.asm", "INCLUDE \"gfx/title.pal\" ; INCLUDE \"gfx/comment.pal\"\n; INCLUDE \"gfx/no.pal\"\n");
+    disk.Write("/p/gfx/title.pal", "    db RGB_MAX\n    INCLUDE \"gfx/more.pal\"\n");
+    disk.Write("/p/gfx/more.pal", "\n    db RGB_MAX\n");
+    disk.Write("/p/gfx/comment.pal", "    db RGB_MAX\n");
+    disk.Write("/p/gfx/no.pal", "    db RGB_MAX\n");
+    disk.Write("/p/gfx/unnamed.pal", "    db RGB_MAX\n");
+    disk.Write("/p/other/found.bin.s", "    db RGB_MAX\n");
+    testobj::Obj obj;
+    obj.rev = 13;
+    obj.nodes = {testobj::File("main.asm"), testobj::File("other/found.bin.s")};
+    obj.nodes[1].parentId = 0;
+    disk.Write("/p/build/main.o", obj.Bytes());
+    const TextPosition max = At("file:///p/inc/hw.inc", 0, 5);
+    Request rq(session, log.Function());
+    EXPECT_EQ(Places(References(rq, max, false)),
+              (std::vector<std::string>{"/p/gfx/more.pal:2", "/p/gfx/title.pal:1", "/p/other/found.bin.s:1"}));
 }
 
 // A file made after the sources were listed counts once the client says

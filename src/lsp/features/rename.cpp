@@ -15,7 +15,6 @@
 #include "lsp/workspace/sources.h"
 #include "lsp/text/textrefs.h"
 #include "lsp/workspace/uri.h"
-#include "common/bytes.h"
 #include "object/stringpool.h"
 
 
@@ -396,17 +395,17 @@ std::string WholeNewName(const Plan &plan, const std::string &newName)
 std::string ObjectBeforeDollar(Request &rq, const NameAtPosition &at)
 {
     bool any = false;
-    for (const Folder *folder : at.folders)
-        for (const std::string &path : rq.ws.disk.FilesBelow(folder->path, {".o"})) {
-            std::string bytes;
-            if (!rq.ws.disk.Read(path, &bytes) || bytes.size() < 8 || bytes.compare(0, 4, "RGB9") != 0)
+    for (Folder *folder : at.folders) {
+        RefreshObjects(rq.ws.disk, folder->path, &folder->objects);
+        for (const ObjectFile &object : folder->objects.files) {
+            if (object.revision < 0)
                 continue;
             any = true;
-            const int32_t revision = DecodeLong(reinterpret_cast<const unsigned char *>(bytes.data() + 4));
-            if (revision < 11)
-                return ShownPath(*folder, path) + " was written by an older one (revision " +
-                       std::to_string(revision) + ")";
+            if (object.revision < 11)
+                return ShownPath(*folder, object.path) + " was written by an older one (revision " +
+                       std::to_string(object.revision) + ")";
         }
+    }
     return any ? "" : "no object here says which release builds the project";
 }
 

@@ -97,6 +97,18 @@ std::string CodeOf(std::string_view line)
     return CodeOf(line, &state);
 }
 
+std::string IncludedFile(std::string_view line, CodeState *state)
+{
+    const std::string code = CodeOf(line, state);
+    if (KeywordOf(code) != "INCLUDE")
+        return "";
+    // The code keeps the string's quotes where the line has them.
+    const size_t open = code.find('"'), close = open == std::string::npos ? open : code.find('"', open + 1);
+    if (close == std::string::npos)
+        return "";
+    return std::string(line.substr(open + 1, close - open - 1));
+}
+
 std::string CodeOf(std::string_view line, CodeState *state, std::string *comments)
 {
     std::string code(line);

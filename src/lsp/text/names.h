@@ -63,6 +63,11 @@ std::string CodeOf(std::string_view line, bool *inComment, std::string *comments
 // The code of a line read by itself, no comment going on into it.
 std::string CodeOf(std::string_view line);
 
+// The file that an INCLUDE line reads, as its string writes it (escapes
+// and interpolations left as they are), or "" for any other line; *state
+// as CodeOf carries it.
+std::string IncludedFile(std::string_view line, CodeState *state);
+
 // Reads a text one line after another, as the assembler does, for the
 // scope in force on each (see ScopeOf in lookup.h).
 struct ScopeReader {

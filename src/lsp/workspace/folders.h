@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/workspace/objects.h"
 #include "lsp/workspace/renames.h"
 #include "lsp/workspace/sources.h"
 #include "lsp/workspace/symfile.h"
@@ -36,6 +37,7 @@ struct Folder {
     WatchedFile tags, uses;
     std::vector<WatchedSym> syms;  // by path
     Sources sources;  // for Find References, read when it first needs them
+    Objects objects;  // below it, listed with its sources
     Renames renames;  // since its tags file was read
 };
 

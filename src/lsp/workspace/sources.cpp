@@ -10,7 +10,8 @@
 
 namespace {
 
-void ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log)
+// Brings a source up to date: true when it was indexed again.
+bool ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log)
 {
     const Document *open = FindDocumentAt(ws, file->path);
     int64_t mtime = -1, size = -1;
@@ -39,15 +40,21 @@ void ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log
         file->indexed = false;
     }
     if (file->indexed)
-        return;
+        return false;
     file->indexed = true;
     file->labelsRead = false;
     file->names = IndexNames(file->doc, MadeLabelsOf(file->doc, {folder}), FirstScope(*folder, file->path));
+    file->includes.clear();
+    CodeState state;
+    for (size_t l = 0; l < file->doc.lineStarts.size(); ++l)
+        if (std::string included = IncludedFile(LineText(file->doc, l), &state); !included.empty())
+            file->includes.push_back(std::move(included));
     file->locals.clear();
     for (const auto &[name, lines] : file->names) {
         if (const size_t dot = ScopeDot(name); dot != std::string::npos)
             file->locals[name.substr(dot)].push_back(&name);
     }
+    return true;
 }
 
 // The local part .x that every one of names has (Scope.x), or "".
@@ -114,6 +121,13 @@ std::string FirstScope(const Folder &folder, const std::string &path)
 
 namespace {
 
+// A file as the build names it: from where it ran, the tags file's
+// folder, as the tags file names files.
+std::string BuildPath(const Folder &folder, const std::string &name)
+{
+    return NormalPath(JoinPath(FolderOf(NormalPath(folder.tags.path)), name));
+}
+
 void AddSource(Sources *sources, const std::string &path)
 {
     if (sources->byPath.emplace(path, sources->files.size()).second) {
@@ -146,6 +160,12 @@ void RefreshSourceList(Workspace &ws, Folder *folder)
                 AddSource(&sources, path);
         for (const std::string &path : ws.disk.FilesBelow(folder->path, {".asm", ".inc"}))
             AddSource(&sources, path);
+        // The files that the objects name, whatever their extension: one
+        // found through an include path (-I) too.
+        RefreshObjects(ws.disk, folder->path, &folder->objects);
+        for (const ObjectFile &object : folder->objects.files)
+            for (const std::string &name : object.files)
+                AddSource(&sources, BuildPath(*folder, name));
     }
     for (const auto &[uri, doc] : ws.documents)
         if (!doc.path.empty() && FolderHolds(folder->path, doc.path))
@@ -164,8 +184,16 @@ void RefreshSources(Workspace &ws, Folder *folder, LogFunction log)
         for (SourceFile &file : folder->sources.files)
             file.indexed = false;
     }
-    for (SourceFile &file : folder->sources.files)
-        ReadSource(ws, folder, &file, log);
+    // Each file that an INCLUDE reads counts, whatever its extension, though
+    // neither the tags, the uses nor the objects name it (a .pal of macro
+    // calls defines and records nothing); the list grows as it is read.
+    for (size_t i = 0; i < folder->sources.files.size(); ++i) {
+        if (!ReadSource(ws, folder, &folder->sources.files[i], log))
+            continue;
+        const std::vector<std::string> includes = folder->sources.files[i].includes;
+        for (const std::string &name : includes)
+            AddSource(&folder->sources, BuildPath(*folder, name));
+    }
 }
 
 void WalkSourcesAgain(Folder *folder)

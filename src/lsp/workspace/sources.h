@@ -1,6 +1,8 @@
 // The source files of a workspace folder that Find References searches:
-// every file that its tags or uses file names, and every .asm and .inc
-// file below it (hidden folders skipped), each with the names written in
+// every file that its tags or uses file names, every .asm and .inc file
+// below it (hidden folders skipped), and every file that the objects below
+// it or the INCLUDEs of these files name, whatever its extension (a .pal
+// of macro calls), each with the names written in
 // it (textrefs.h), read again when it changes: an open document in the
 // client's text, any other file as it is on disk.
 #pragma once
@@ -36,6 +38,7 @@ struct SourceFile {
     // read when first asked for, again once the file is indexed again.
     bool labelsRead = false;
     std::vector<LabelLine> labels;
+    std::vector<std::string> includes;  // the files its INCLUDEs read, as written
 };
 
 struct Sources {

@@ -32,17 +32,11 @@ LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Docume
     }
     // An INCLUDE goes on with the file it reads, so the last global label
     // that file defines is in force after it.
-    bool inComment = false;
+    CodeState state;
     for (size_t line = 0; line < doc.lineStarts.size(); ++line) {
-        const std::string_view text = LineText(doc, line);
-        const size_t first = text.find_first_not_of(" \t");
-        if (first == std::string_view::npos || text.size() - first < 7)
+        const std::string included = IncludedFile(LineText(doc, line), &state);
+        if (included.empty())
             continue;
-        const std::string word = KeywordOf(CodeOf(text, &inComment));
-        const size_t open = text.find('"'), close = open == std::string_view::npos ? open : text.find('"', open + 1);
-        if (word != "INCLUDE" || close == std::string_view::npos)
-            continue;
-        const std::string included(text.substr(open + 1, close - open - 1));
         for (const TagIndex *index : indexes) {
             auto file = index->fileNameIds.find(included);
             if (file == index->fileNameIds.end())
