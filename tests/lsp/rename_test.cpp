@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +155,16 @@ public:
     testenv::TempDir dir;
 };
 
+// The same WorkspaceEdit for a copy of the project at to.
+Json RetargetEdit(const Json &edit, const std::string &from, const std::string &to)
+{
+    std::string text = edit.dump();
+    const std::string a = Uri(from), b = Uri(to);
+    for (size_t at = text.find(a); at != std::string::npos; at = text.find(a, at + b.size()))
+        text.replace(at, a.size(), b);
+    return Json::parse(text);
+}
+
 // The lines that a WorkspaceEdit edits, each file:line once, in order.
 std::string EditedLines(const Json &edit, const std::string &root)
 {
@@ -217,6 +228,67 @@ std::string Rgbds()
     return dir.back() == '/' ? dir : dir + "/";
 }
 
+bool IsNameByte(char ch)
+{
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '@' || ch == '#' || ch == '$' ||
+           ch == '.';
+}
+
+// line with the case's name renamed wherever a whole name writes it: Old
+// and Old.x for a global label, .x and Scope.x for a local one.
+std::string RenamedLine(const std::string &line, const Case &c)
+{
+    const size_t dot = c.name.find('.');
+    const std::string local = dot == std::string::npos ? "" : c.name.substr(dot);
+    const size_t newDot = c.newName.find('.');
+    const std::string newLocal = newDot == std::string::npos ? "" : c.newName.substr(newDot);
+    std::string out;
+    for (size_t i = 0; i < line.size();) {
+        if (!IsNameByte(line[i]) || (i > 0 && line[i - 1] == '\\')) {
+            out += line[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && IsNameByte(line[end]))
+            ++end;
+        const std::string word = line.substr(i, end - i);
+        if (local.empty() && word == c.name)
+            out += c.newName;
+        else if (local.empty() && word.rfind(c.name + ".", 0) == 0)
+            out += c.newName + word.substr(c.name.size());
+        else if (!local.empty() && word == local)
+            out += newLocal;
+        else if (!local.empty() && word == c.name)
+            out += c.name.substr(0, dot) + newLocal;
+        else
+            out += word;
+        i = end;
+    }
+    return out;
+}
+
+// The whole text of every file that an accepted rename edits, once its
+// edits are applied: the file as it was, with the name renamed on each
+// line that the case lists, and nothing else changed.
+void ExpectWholeTexts(const Project &p, const Case &c, const Json &edit)
+{
+    Project applied;
+    applied.Apply(RetargetEdit(edit, p.dir.path(), applied.dir.path()));
+    std::map<std::string, std::set<int>> listed;
+    std::stringstream places(c.result);
+    for (std::string place; places >> place;) {
+        const size_t colon = place.rfind(':');
+        listed[place.substr(0, colon)].insert(std::stoi(place.substr(colon + 1)));
+    }
+    for (const auto &[file, lines] : listed) {
+        std::string want;
+        int n = 0;
+        for (const std::string &line : SplitLines(p.Text(file)))
+            want += (lines.count(++n) ? RenamedLine(line, c) : line) + "\n";
+        EXPECT_EQ(applied.Text(file), want) << file;
+    }
+}
+
 TEST(Rename, SharedCases)
 {
     for (const Case &c : ReadCases()) {
@@ -244,6 +316,7 @@ TEST(Rename, SharedCases)
         if (c.refusedBy.empty()) {
             ASSERT_TRUE(renamed.contains("result")) << renamed.dump();
             EXPECT_EQ(EditedLines(renamed["result"], p.dir.path()), c.result);
+            ExpectWholeTexts(p, c, renamed["result"]);
         } else {
             EXPECT_EQ(renamed["error"]["code"], kRequestFailed);
             EXPECT_EQ(renamed["error"]["message"], c.result);
