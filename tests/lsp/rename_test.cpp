@@ -234,17 +234,51 @@ bool IsNameByte(char ch)
            ch == '.';
 }
 
-// line with the case's name renamed wherever a whole name writes it: Old
-// and Old.x for a global label, .x and Scope.x for a local one.
+// line with the case's name renamed wherever a whole name writes it in
+// code or a comment: Old and Old.x for a global label, .x and Scope.x for
+// a local one. Strings are data ("...", raw #"...", a character literal
+// '"'), but the {...} of a string that is not raw and an EQUS body are
+// code. A string that goes on to the next line is not on a listed line.
 std::string RenamedLine(const std::string &line, const Case &c)
 {
     const size_t dot = c.name.find('.');
     const std::string local = dot == std::string::npos ? "" : c.name.substr(dot);
     const size_t newDot = c.newName.find('.');
     const std::string newLocal = newDot == std::string::npos ? "" : c.newName.substr(newDot);
+    const bool equs = line.find(" EQUS ") != std::string::npos;
+    enum { kCode, kString, kRaw, kInterpolation, kComment } state = kCode;
     std::string out;
     for (size_t i = 0; i < line.size();) {
-        if (!IsNameByte(line[i]) || (i > 0 && line[i - 1] == '\\')) {
+        const char ch = line[i];
+        if (state == kString || state == kRaw) {
+            const size_t n = state == kString && ch == '\\' ? 2 : 1;
+            out.append(line, i, n);
+            i += n;
+            if (ch == '"')
+                state = kCode;
+            else if (ch == '{' && state == kString)
+                state = kInterpolation;
+            continue;
+        }
+        if (state == kCode && !equs) {
+            if (line.compare(i, 3, "'\"'") == 0) {
+                out.append(line, i, 3);
+                i += 3;
+                continue;
+            }
+            if (ch == '"' || line.compare(i, 2, "#\"") == 0) {
+                const size_t n = ch == '#' ? 2 : 1;
+                state = ch == '#' ? kRaw : kString;
+                out.append(line, i, n);
+                i += n;
+                continue;
+            }
+        }
+        if (state == kCode && ch == ';')
+            state = kComment;
+        if (state == kInterpolation && ch == '}')
+            state = kString;
+        if (!IsNameByte(ch) || (i > 0 && line[i - 1] == '\\')) {
             out += line[i++];
             continue;
         }
