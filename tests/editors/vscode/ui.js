@@ -67,10 +67,12 @@ async function main() {
         // Ctrl+T finds a name by a part of it, in any case, and goes there.
         // No source is open yet: the extension started with the workspace,
         // which holds a tags file.
-        // The engine may still be starting: the query again, a few times.
+        // The extension and its engine may still be starting (on a loaded
+        // machine the extension host can take a minute): the query again,
+        // for up to two minutes.
         const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
         let found = false;
-        for (let tries = 0; tries < 6 && !found; tries++) {
+        for (let tries = 0; tries < 24 && !found; tries++) {
             if (tries)
                 await page.keyboard.press('Escape');
             await quickInput('Control+T', 'main.expl');
