@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Whether '\' separates the parts of a path, as '/' does (Windows).
 #if defined(_WIN32)
@@ -109,3 +110,31 @@ bool SameOutputFile(const char *a, const char *b);
 // False when !ok or the replacement failed; the temporary file is then
 // removed and the target is as it was.
 bool CommitTagsOutput(TagsOutput *out, bool ok);
+
+// Running a build (the language server's; quillmark runs nothing)
+
+// A build's process: the program and every process it starts, in a
+// process group (a job object on Windows) of their own.
+struct BuildProcess;
+
+// Starts argv[0] (found on the PATH) with argv in the folder cwd, without a
+// shell, its standard input the null device and its standard output and
+// error one pipe. None when it cannot start, *error then saying why
+// ("No such file or directory").
+BuildProcess *StartBuild(const std::vector<std::string> &argv, const std::string &cwd, std::string *error);
+
+// Up to size bytes of the build's output into buf: how many, 0 once every
+// process has closed it (or on a read error). Blocks until there are some.
+size_t ReadBuildOutput(BuildProcess *build, char *buf, size_t size);
+
+// Waits until the program ends: its exit status, or 128 and the signal that
+// ended it.
+int WaitBuild(BuildProcess *build);
+
+// Ends the program and every process it started: gently (SIGTERM, so that
+// make removes a half-made target), or at once with force. Safe from any
+// thread while another reads or waits, and after the program ended.
+void StopBuild(BuildProcess *build, bool force);
+
+// Frees what StartBuild made, once WaitBuild returned.
+void FreeBuild(BuildProcess *build);

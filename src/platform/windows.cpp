@@ -2,6 +2,7 @@
 // UTF-8 inside quillmark and UTF-16 at the system's calls, so that a file
 // name in any script works from any console code page.
 #include "platform/platform.h"
+#include "platform/wide.h"
 
 #include <windows.h>
 
@@ -13,32 +14,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
-
-namespace {
-
-std::wstring Widen(const char *utf8)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
-    wide.pop_back();
-    return wide;
-}
-
-std::string Narrow(const std::wstring &wide)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return std::string();
-    std::string utf8(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), n, nullptr, nullptr);
-    utf8.pop_back();
-    return utf8;
-}
-
-}  // namespace
 
 // Large pages need a privilege that users do not hold: plain blocks.
 void *AllocLarge(size_t bytes)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lsp/features/lookup.h"
@@ -84,4 +86,28 @@ struct RenameEdit {
     bool withVersions;  // documentChanges, else changes
     bool annotated;     // the edits in comments are to be confirmed
     std::vector<FileEdits> files;
+};
+
+// A build's diagnostic at a place of a file: its range, the line's text
+// from its first non-blank character to its end; and the places around
+// it (the INCLUDE, the macro call or the REPT), each with what it is.
+struct DiagnosticNote {
+    std::string path;
+    LineSpan span;
+    std::string message;
+};
+
+struct Diagnostic {
+    LineSpan span;
+    bool error = true;  // else a warning
+    std::string message, code, source;
+    std::vector<DiagnosticNote> related;
+};
+
+// What a build said: the diagnostics of each file, by path, and the
+// messages that name no file (placement, sizes, rgbfix), each shown as it
+// is, an error or a warning.
+struct BuildReport {
+    std::map<std::string, std::vector<Diagnostic>> files;
+    std::vector<std::pair<bool, std::string>> shown;
 };

@@ -308,3 +308,23 @@ Reply QueryLinesRequest(Request &rq, const Json &params)
         return ErrorReply(kInvalidParams, refusal->message);
     return Of(std::get<std::vector<std::string>>(answer));
 }
+
+Json PublishDiagnosticsParams(const std::string &path, const std::vector<Diagnostic> &diagnostics)
+{
+    Json list = Json::array();
+    for (const Diagnostic &d : diagnostics) {
+        Json item = {{"range", RangeOf(d.span)}, {"severity", d.error ? 1 : 2}, {"source", d.source},
+                     {"message", d.message}};
+        if (!d.code.empty())
+            item["code"] = d.code;
+        if (!d.related.empty()) {
+            Json related = Json::array();
+            for (const DiagnosticNote &n : d.related)
+                related.push_back({{"location", {{"uri", UriFromPath(n.path)}, {"range", RangeOf(n.span)}}},
+                                   {"message", n.message}});
+            item["relatedInformation"] = std::move(related);
+        }
+        list.push_back(std::move(item));
+    }
+    return {{"uri", UriFromPath(path)}, {"diagnostics", std::move(list)}};
+}

@@ -5,6 +5,9 @@
 #include "lsp/features/session.h"
 #include "lsp/protocol/json.h"
 
+#include <string>
+#include <vector>
+
 Reply DefinitionRequest(Request &rq, const Json &params);
 Reply ReferencesRequest(Request &rq, const Json &params);
 Reply HoverRequest(Request &rq, const Json &params);
@@ -23,3 +26,9 @@ Reply OutgoingCallsRequest(Request &rq, const Json &params);
 
 // The error code of a refused request (a rename that cannot be made).
 constexpr int kRequestFailed = -32803;
+
+struct Diagnostic;
+
+// textDocument/publishDiagnostics's params for the file at path: its
+// diagnostics, or none (an empty list clears what was shown).
+Json PublishDiagnosticsParams(const std::string &path, const std::vector<Diagnostic> &diagnostics);

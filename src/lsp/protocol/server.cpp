@@ -1,14 +1,18 @@
 #include "lsp/protocol/server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lsp/workspace/documents.h"
 #include "lsp/workspace/folders.h"
 #include "lsp/workspace/sources.h"
+#include "lsp/protocol/events.h"
 #include "lsp/protocol/framing.h"
 #include "lsp/protocol/json.h"
 #include "lsp/protocol/lsp.h"
@@ -60,6 +64,7 @@ void Server::ReadSettings(const Json &settings)
                     files.push_back(f.get<std::string>());
         SetSymFilesSetting(session_.workspace, files, syms->is_array());
     }
+    ReadBuildSettings(from);
 }
 
 Reply Server::Initialize(const Json &params)
@@ -90,12 +95,16 @@ Reply Server::Initialize(const Json &params)
     session_.editsWithVersions = versions && versions->is_boolean() && versions->get<bool>();
     const Json *annotations = edit ? Member(*edit, "changeAnnotationSupport") : nullptr;
     session_.changeAnnotations = annotations && annotations->is_object();
+    const Json *window = caps ? Member(*caps, "window") : nullptr;
+    const Json *progress = window ? Member(*window, "workDoneProgress") : nullptr;
+    progress_ = progress && progress->is_boolean() && progress->get<bool>();
     initialized_ = true;
     Reply r;
     r.result = {
         {"capabilities",
          {{"positionEncoding", session_.utf8Positions ? "utf-8" : "utf-16"},
-          {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+          {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}},
+          {"executeCommandProvider", {{"commands", {"quillmark.build"}}}},
           {"definitionProvider", true},
           {"referencesProvider", true},
           {"hoverProvider", true},
@@ -153,6 +162,8 @@ void Server::Notification(const std::string &method, const Json &params)
             SetDocument(ws, uri, StringMember(changes->back(), "text"), clientVersion);
     } else if (method == "textDocument/didClose" && !uri.empty()) {
         CloseDocument(ws, uri);
+    } else if (method == "textDocument/didSave" && !uri.empty()) {
+        BuildFolderOf(uri, true);
     } else if (method == "workspace/didChangeConfiguration") {
         if (const Json *settings = Member(params, "settings"))
             ReadSettings(*settings);
@@ -182,6 +193,8 @@ Reply Server::Answer(const std::string &method, const Json &params)
         r.result = nullptr;
         return r;
     }
+    if (method == "workspace/executeCommand")
+        return ExecuteCommand(params);
     using Handler = Reply (*)(Request &, const Json &);
     static const struct {
         const char *method;
@@ -250,18 +263,38 @@ void Server::HandleMessage(const std::string &body)
 int ServeLsp(FILE *in, FILE *out)
 {
     RealDisk disk;
+    // The client's messages are read on a thread of their own and handled,
+    // with the builds' ends, on this one, in the order they came. The
+    // reader is left blocked on its input when the server ends: the queue
+    // it posts to outlives it.
+    auto events = std::make_shared<EventQueue>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     Server server([out](const std::string &body) { WriteFrame(out, body); }, disk);
-    std::string body;
-    while (!server.Ended()) {
-        const char *error = nullptr;
-        FrameResult r = ReadFrame(in, &body, &error);
-        if (r == FrameResult::kEnd)
-            break;
-        if (r == FrameResult::kBadHeader) {
-            server.Log(1, std::string("quillmark-lsp: a message was not read: ") + error);
-            continue;
+    server.EnableBuilds([events](std::function<void()> f) { events->Post(std::move(f)); });
+    Server *s = &server;
+    std::thread([in, events, ended, s] {
+        std::string body;
+        for (;;) {
+            const char *error = nullptr;
+            FrameResult r = ReadFrame(in, &body, &error);
+            if (r == FrameResult::kEnd) {
+                events->Post([ended] { *ended = true; });
+                return;
+            }
+            if (r == FrameResult::kBadHeader) {
+                const std::string said = std::string("quillmark-lsp: a message was not read: ") + error;
+                events->Post([s, said] { s->Log(1, said); });
+                continue;
+            }
+            events->Post([s, body] { s->HandleMessage(body); });
         }
-        server.HandleMessage(body);
+    }).detach();
+    while (!server.Ended() && !*ended) {
+        std::optional<EventQueue::Event> next = events->Next(server.NextDeadline());
+        if (next)
+            (*next)();
+        else
+            server.CheckDeadlines();
     }
     // 0 only for the orderly end: shutdown, then exit. Input that ends
     // without exit is a client gone away.

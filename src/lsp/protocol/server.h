@@ -2,11 +2,17 @@
 // answered on another, until the client says exit.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "lsp/features/session.h"
+#include "lsp/protocol/builder.h"
 #include "lsp/protocol/json.h"
 #include "lsp/workspace/disk.h"
 
@@ -25,6 +31,13 @@ class Server {
 public:
     Server(MessageSink sink, Disk &disk);
     void HandleMessage(const std::string &body);
+    // Lets the session run builds, their ends handed back through post on
+    // the thread that handles messages (without it, nothing is built).
+    void EnableBuilds(Builder::Post post);
+    // When CheckDeadlines has something to do, if ever; the builds that ran
+    // past their time are stopped.
+    std::optional<std::chrono::steady_clock::time_point> NextDeadline() const;
+    void CheckDeadlines();
     // window/logMessage: type 1 error, 2 warning, 3 info.
     void Log(int type, const std::string &message);
     // Whether exit came, and whether shutdown came before it.
@@ -39,10 +52,23 @@ private:
     void ChangeFolders(const Json &params);
     void Notification(const std::string &method, const Json &params);
     Reply Answer(const std::string &method, const Json &params);
+    void ReadBuildSettings(const Json &from);
+    void BuildFolderOf(const std::string &uri, bool onSave);
+    Reply ExecuteCommand(const Json &params);
+    void RunBuild(const std::string &folder);
+    void BuildDone(BuildResult result);
+    void ShowMessage(int type, const std::string &message);
 
     MessageSink send_;
     Session session_;
     bool initialized_ = false;
     bool shutdownRequested_ = false;
     bool exiting_ = false;
+    // Builds: the client takes $/progress; the files of each folder whose
+    // diagnostics the last build published; each building folder's token.
+    std::unique_ptr<Builder> builder_;
+    bool progress_ = false;
+    uint64_t lastToken_ = 0;
+    std::map<std::string, std::set<std::string>> published_;
+    std::map<std::string, std::string> progressOf_;
 };

@@ -23,6 +23,11 @@ struct Workspace {
     // quillmark.symFiles, when the client gave it.
     std::vector<std::string> symFilesSetting;
     bool symFilesGiven = false;
+    // quillmark.buildCommand (the program and its arguments; none: no
+    // build), buildOnSave and buildTimeout (seconds).
+    std::vector<std::string> buildCommand;
+    bool buildOnSave = true;
+    int64_t buildTimeout = 600;
     std::map<std::string, Document> documents;  // by URI
     uint64_t lastVersion = 0;                   // of the documents' texts
     std::unordered_set<std::string> saidTooLarge;  // the large files logged, each once

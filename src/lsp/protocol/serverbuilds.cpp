@@ -1,0 +1,169 @@
+// The session's builds: the settings, a save or quillmark.build starting
+// the folder's command, its progress, and what it said published as
+// diagnostics (or shown) once it ends.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lsp/features/diagnostics.h"
+#include "lsp/protocol/lsp.h"
+#include "lsp/protocol/server.h"
+#include "lsp/workspace/folders.h"
+#include "lsp/workspace/uri.h"
+
+namespace {
+
+// A time limit that the clock can add: at most about a year.
+constexpr int64_t kMaxTimeout = int64_t{366} * 24 * 3600;
+
+}  // namespace
+
+void Server::EnableBuilds(Builder::Post post)
+{
+    builder_ = std::make_unique<Builder>(std::move(post), [this](BuildResult r) { BuildDone(std::move(r)); });
+}
+
+std::optional<std::chrono::steady_clock::time_point> Server::NextDeadline() const
+{
+    return builder_ ? builder_->NextDeadline() : std::nullopt;
+}
+
+void Server::CheckDeadlines()
+{
+    if (builder_)
+        builder_->CheckDeadlines();
+}
+
+void Server::ShowMessage(int type, const std::string &message)
+{
+    Send({{"jsonrpc", "2.0"}, {"method", "window/showMessage"}, {"params", {{"type", type}, {"message", message}}}});
+}
+
+// buildCommand (a list of strings; anything else is no command),
+// buildOnSave and buildTimeout, where the settings give them.
+void Server::ReadBuildSettings(const Json &from)
+{
+    Workspace &ws = session_.workspace;
+    if (const Json *command = Member(from, "buildCommand")) {
+        ws.buildCommand.clear();
+        if (command->is_array() && std::all_of(command->begin(), command->end(), [](const Json &a) { return a.is_string(); }))
+            for (const Json &a : *command)
+                ws.buildCommand.push_back(a.get<std::string>());
+        if (!ws.buildCommand.empty() && ws.buildCommand[0].empty())
+            ws.buildCommand.clear();
+    }
+    if (const Json *onSave = Member(from, "buildOnSave"))
+        ws.buildOnSave = !onSave->is_boolean() || onSave->get<bool>();
+    if (const Json *timeout = Member(from, "buildTimeout")) {
+        ws.buildTimeout = 600;
+        if (timeout->is_number() && timeout->get<double>() >= 1)
+            ws.buildTimeout = static_cast<int64_t>(std::min<double>(timeout->get<double>(), kMaxTimeout));
+    }
+}
+
+void Server::RunBuild(const std::string &folder)
+{
+    const Workspace &ws = session_.workspace;
+    if (!builder_ || ws.buildCommand.empty())
+        return;
+    // The progress goes on while a newer build takes a stopped one's place.
+    if (progress_ && !builder_->Running(folder) && !progressOf_.count(folder)) {
+        const std::string token = "quillmark-build-" + std::to_string(++lastToken_);
+        progressOf_[folder] = token;
+        Send({{"jsonrpc", "2.0"}, {"id", token}, {"method", "window/workDoneProgress/create"}, {"params", {{"token", token}}}});
+        std::string shown;
+        for (const std::string &a : ws.buildCommand)
+            shown += (shown.empty() ? "" : " ") + a;
+        Send({{"jsonrpc", "2.0"},
+              {"method", "$/progress"},
+              {"params", {{"token", token}, {"value", {{"kind", "begin"}, {"title", "Building"}, {"message", shown}}}}}});
+    }
+    builder_->Start(folder, ws.buildCommand, std::chrono::seconds(ws.buildTimeout));
+}
+
+// The folder that holds the file or folder at uri, innermost first.
+void Server::BuildFolderOf(const std::string &uri, bool onSave)
+{
+    Workspace &ws = session_.workspace;
+    if (onSave && !ws.buildOnSave)
+        return;
+    const std::string path = PathFromUri(uri);
+    const Folder *inner = nullptr;
+    for (const Folder &f : ws.folders)
+        if ((f.path == path || FolderHolds(f.path, path)) && (!inner || f.path.size() > inner->path.size()))
+            inner = &f;
+    if (inner)
+        RunBuild(inner->path);
+}
+
+// quillmark.build: the folder of the URI it is given (a folder or a file),
+// else every folder.
+Reply Server::ExecuteCommand(const Json &params)
+{
+    if (StringMember(params, "command") != "quillmark.build")
+        return ErrorReply(kInvalidParams, "no such command: " + StringMember(params, "command"));
+    if (session_.workspace.buildCommand.empty())
+        return ErrorReply(kRequestFailed, "No build command is set: set quillmark.buildCommand, for example "
+                                          "[\"make\"].");
+    const Json *args = Member(params, "arguments");
+    if (args && args->is_array() && !args->empty() && (*args)[0].is_string()) {
+        BuildFolderOf((*args)[0].get<std::string>(), false);
+    } else {
+        for (const Folder &f : session_.workspace.folders)
+            RunBuild(f.path);
+    }
+    Reply r;
+    r.result = nullptr;
+    return r;
+}
+
+void Server::BuildDone(BuildResult result)
+{
+    if (auto token = progressOf_.find(result.folder); token != progressOf_.end()) {
+        Send({{"jsonrpc", "2.0"},
+              {"method", "$/progress"},
+              {"params", {{"token", token->second}, {"value", {{"kind", "end"}}}}}});
+        progressOf_.erase(token);
+    }
+    const std::string program = result.command.empty() ? "" : result.command[0];
+    if (!result.startError.empty()) {
+        ShowMessage(1, "The build command could not start: " + program + ": " + result.startError + ".");
+        return;
+    }
+    Request rq(session_, [this](int type, const std::string &message) { Log(type, message); });
+    const BuildReport report = ReportBuild(rq, result.folder, result.messages);
+    // Each file with diagnostics, and an empty list for each file that had
+    // some after the folder's last build and has none now.
+    std::set<std::string> &before = published_[result.folder];
+    std::set<std::string> now;
+    for (const auto &[path, diagnostics] : report.files) {
+        Send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+              {"params", PublishDiagnosticsParams(path, diagnostics)}});
+        now.insert(path);
+    }
+    for (const std::string &path : before)
+        if (!now.count(path))
+            Send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+                  {"params", PublishDiagnosticsParams(path, {})}});
+    before = std::move(now);
+    for (const auto &[error, text] : report.shown)
+        ShowMessage(error ? 1 : 2, text);
+    if (result.more)
+        ShowMessage(2, "The build gave " + std::to_string(result.more) + " more diagnostics than the " +
+                           std::to_string(kMaxBuildMessages) + " shown.");
+    if (result.timedOut) {
+        ShowMessage(1, "The build ran longer than " + std::to_string(result.timeout.count()) +
+                           " s (quillmark.buildTimeout) and was stopped.");
+    } else if (result.status != 0 && result.messages.empty()) {
+        std::string last;
+        for (const std::string &line : result.lastLines)
+            last += "\n" + line;
+        ShowMessage(1, "The build failed with exit status " + std::to_string(result.status) +
+                           (last.empty() ? ", and printed nothing." : ". Its last lines:" + last));
+    }
+    // What the build wrote: the tags and uses files, read again as when
+    // they change.
+    for (Folder &folder : session_.workspace.folders)
+        if (folder.path == result.folder)
+            RefreshFolder(session_.workspace, &folder, rq.log, true);
+}
