@@ -19,7 +19,10 @@ std::string PathOf(Request &rq, const std::string &folder, const BuildFrame &fra
 LineSpan LineSpanOf(Request &rq, const std::string &path, uint32_t line)
 {
     const Document &doc = FileDocument(rq, path);
-    const auto lines = static_cast<uint32_t>(doc.lineStarts.size());
+    // The empty line after a last line end is no line of the file.
+    auto lines = static_cast<uint32_t>(doc.lineStarts.size());
+    if (lines > 1 && doc.lineStarts.back() == doc.text.size())
+        --lines;
     const uint32_t l = line == 0 ? 0 : lines == 0 ? 0 : std::min(line, lines) - 1;
     const std::string_view text = LineText(doc, l);
     const size_t first = text.find_first_not_of(" \t");

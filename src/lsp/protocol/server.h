@@ -57,6 +57,7 @@ private:
     Reply ExecuteCommand(const Json &params);
     void RunBuild(const std::string &folder);
     void BuildDone(BuildResult result);
+    void EndProgress(const std::string &folder);
     void ShowMessage(int type, const std::string &message);
 
     MessageSink send_;

@@ -117,17 +117,23 @@ Reply Server::ExecuteCommand(const Json &params)
     return r;
 }
 
-void Server::BuildDone(BuildResult result)
+void Server::EndProgress(const std::string &folder)
 {
-    if (auto token = progressOf_.find(result.folder); token != progressOf_.end()) {
+    if (auto token = progressOf_.find(folder); token != progressOf_.end()) {
         Send({{"jsonrpc", "2.0"},
               {"method", "$/progress"},
               {"params", {{"token", token->second}, {"value", {{"kind", "end"}}}}}});
         progressOf_.erase(token);
     }
+}
+
+// What the build said, then the end of its progress.
+void Server::BuildDone(BuildResult result)
+{
     const std::string program = result.command.empty() ? "" : result.command[0];
     if (!result.startError.empty()) {
         ShowMessage(1, "The build command could not start: " + program + ": " + result.startError + ".");
+        EndProgress(result.folder);
         return;
     }
     Request rq(session_, [this](int type, const std::string &message) { Log(type, message); });
@@ -166,4 +172,5 @@ void Server::BuildDone(BuildResult result)
     for (Folder &folder : session_.workspace.folders)
         if (folder.path == result.folder)
             RefreshFolder(session_.workspace, &folder, rq.log, true);
+    EndProgress(result.folder);
 }
