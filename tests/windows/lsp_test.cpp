@@ -73,4 +73,49 @@ TEST_F(WindowsLsp, OneExchange)
     EXPECT_TRUE(answers[2]["result"].is_null());
 }
 
+// A build on Windows: the command started without a shell (an argument
+// with a space quoted for the program's own parser), its output read
+// through the pipe as it comes, and its diagnostic published; a build that
+// runs too long ends with its whole job.
+TEST_F(WindowsLsp, Builds)
+{
+    if (!testenv::Exists(WindowsBuild() + "/quillmark-lsp.exe"))
+        WINE_MISSING("quillmark-lsp.exe is missing: scripts/windows.sh builds it");
+    Put("main.asm", "SECTION \"Main\", ROM0\nMain:\n\tld a, 1 / 0\n");
+    Put("build out.txt", "FATAL: Division by zero\r\n    at main.asm(3)\r\n");
+    const std::string folder = "file:///Z:" + dir.path();
+    auto run = [&](const Json &command, int timeout) {
+        Put("in", Frame({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                         {"params", {{"rootUri", folder},
+                                     {"capabilities", Json::object()},
+                                     {"initializationOptions",
+                                      {{"quillmark", {{"buildCommand", command}, {"buildTimeout", timeout}}}}}}}}) +
+                      Frame({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}}) +
+                      Frame({{"jsonrpc", "2.0"}, {"method", "textDocument/didSave"},
+                             {"params", {{"textDocument", {{"uri", folder + "/main.asm"}}}}}}));
+        Put("end", Frame({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
+                       Frame({{"jsonrpc", "2.0"}, {"method", "exit"}}));
+        // The end of the session only once the build has had its time.
+        auto r = RunWineShell("{ cat in; sleep 6; cat end; } | \"$WINE\" \"$(dirname \"$EXE\")/quillmark-lsp.exe\" > out");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return Messages(Get("out"));
+    };
+    bool published = false;
+    for (const Json &m : run({"cmd", "/c", "type", "build out.txt"}, 600))
+        if (m.value("method", "") == "textDocument/publishDiagnostics") {
+            published = true;
+            EXPECT_EQ(m["params"]["uri"], folder + "/main.asm");
+            ASSERT_EQ(m["params"]["diagnostics"].size(), 1u) << m.dump();
+            EXPECT_EQ(m["params"]["diagnostics"][0]["message"], "Division by zero");
+            EXPECT_EQ(m["params"]["diagnostics"][0]["range"]["start"], Json({{"line", 2}, {"character", 1}}));
+        }
+    EXPECT_TRUE(published) << Get("out");
+    std::vector<std::string> shown;
+    for (const Json &m : run({"cmd", "/c", "ping -n 60 127.0.0.1 > nul"}, 1))
+        if (m.value("method", "") == "window/showMessage")
+            shown.push_back(m["params"]["message"]);
+    EXPECT_EQ(shown, std::vector<std::string>({"The build ran longer than 1 s (quillmark.buildTimeout) and was stopped."}))
+        << Get("out");
+}
+
 }  // namespace
