@@ -292,5 +292,39 @@ Its body runs from its line to the next global label in its file."
   (interactive)
   (quillmark--show "callees" "the label at point"))
 
+;;; Build output
+
+;; RGBDS's own messages in `compile' and `next-error', at the innermost
+;; place of each (a macro's place is in the file that defines it, the
+;; text before its first "::"), in the forms of RGBDS 0.6 to 1.0:
+;; "error: OUTER(n) -> INNER(n):" with the message below, or rgblink's
+;; "error: PLACE: message" on one line, before 1.0; from 1.0 the message
+;; first, then "    at INNER(n)".  Paths hold no quote: a message's quoted
+;; name with a number in parentheses is no place.
+
+(defvar compilation-error-regexp-alist)
+(defvar compilation-error-regexp-alist-alist)
+
+(defconst quillmark--rgbds-place
+  "\\([^\n\"]+?\\)\\(?:::[^\n(]*\\)?(\\([0-9]+\\))"
+  "A frame of RGBDS's, FILE(N) or FILE::MACRO(N): the file and the line.")
+
+(defun quillmark--add-compilation-regexps ()
+  "Let `compilation-mode' read rgbasm's, rgblink's and rgbfix's messages."
+  (dolist (entry
+           `((rgbds
+              ,(concat "^\\(?:error\\|FATAL\\|\\(warning\\)\\): \\(?:.* -> \\)?"
+                       quillmark--rgbds-place ":\\(?: \\|$\\)")
+              2 3 nil (1 . nil))
+             (rgbds-trace
+              ,(concat "^\\(?:error\\|FATAL\\|\\(warning\\)\\): [^\n]*\n    at "
+                       quillmark--rgbds-place)
+              2 3 nil (1 . nil))))
+    (setf (alist-get (car entry) compilation-error-regexp-alist-alist) (cdr entry))
+    (add-to-list 'compilation-error-regexp-alist (car entry))))
+
+(with-eval-after-load 'compile
+  (quillmark--add-compilation-regexps))
+
 (provide 'quillmark)
 ;;; quillmark.el ends here

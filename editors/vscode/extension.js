@@ -62,6 +62,9 @@ function settings() {
             tagsFile: config.get('tagsFile', ''),
             usesFile: config.get('usesFile', ''),
             symFiles: config.get('symFiles', null),
+            buildCommand: config.get('buildCommand', null),
+            buildOnSave: config.get('buildOnSave', true),
+            buildTimeout: config.get('buildTimeout', 600),
         },
     };
 }

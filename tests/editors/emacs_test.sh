@@ -41,3 +41,8 @@ rename_workspace "$qm" "$work/renames"
 cd "$work"
 QUILLMARK_WORK=$work QUILLMARK_RENAME=$work/renames QUILLMARK_CASES=$here HOME=$work timeout 300 emacs -Q --batch -L "$lisp" \
     --eval "(setq quillmark-server \"$server\")" -l "$here/emacs/quillmark-tests.el" -f ert-run-tests-batch-and-exit
+
+# M-x compile's reading of RGBDS's messages: every release's output of the
+# broken projects.
+QUILLMARK_BUILDS=$(cd "$here/../fixtures/builds" && pwd) QUILLMARK_CASES=$here HOME=$work timeout 120 emacs -Q --batch \
+    -L "$lisp" -l "$here/emacs/builds-tests.el" -f ert-run-tests-batch-and-exit

@@ -3,7 +3,8 @@
 # configuration but the plugin: tests/editors/plugin/cases.vim presses its
 # keys at a table of cursor positions over the tags file of the example
 # objects and of tests/fixtures/macros, written with -m, and its commands
-# of addresses and calls in the rename project.
+# of addresses and calls in the rename project; plugin/builds.vim reads
+# every release's build output with :compiler rgbds.
 #
 #   plugin_test.sh QUILLMARK QUILLMARK_LSP EXAMPLES_DIR EDITOR    (EDITOR: vim or nvim)
 set -euo pipefail
@@ -49,8 +50,17 @@ if grep -q '^FAIL' results; then
     exit 1
 fi
 
+# :compiler rgbds reads every release's output of the broken projects.
+RESULTS=$work/builds CASES_DIR=$here BUILDS_DIR=$(cd "$here/../fixtures/builds" && pwd) timeout 120 "${start[@]}" \
+    -S "$here/plugin/builds.vim" </dev/null || true
+if [ ! -s builds ]; then
+    echo "FAIL: $editor wrote no results of :compiler rgbds"
+    exit 1
+fi
+grep '^FAIL' builds && exit 1
+
 # With g:quillmark_no_mappings no key is mapped, but the <Plug> keys are there.
 "${start[@]}" --cmd 'let g:quillmark_no_mappings = 1' -c 'edit refs.asm' \
     -c "if maparg('<C-]>', 'n') ==# '' && maparg('<Plug>(quillmark-tag)', 'n') !=# '' | qall! | else | cquit | endif" \
     </dev/null || { echo "FAIL: g:quillmark_no_mappings did not keep the keys unmapped"; exit 1; }
-echo "PASS: $editor, $(grep -c '^ok' results) checks and g:quillmark_no_mappings"
+echo "PASS: $editor, $(grep -c '^ok' results) checks, $(grep -c '^ok' builds) outputs read by :compiler rgbds, and g:quillmark_no_mappings"

@@ -58,8 +58,20 @@ trap cleanup EXIT
 source "$here/workspace.sh"
 editors_workspace "$qm" "$examples" "$work/ws" .
 rename_workspace "$qm" "$work/renames"
+# Four of the broken projects, for the problem matchers; and a build
+# command that replays a message of RGBDS 1.0 for the rename project, in
+# the suite's workspace and in the project's own settings (its window in
+# the workbench tests).
+for case in include macro spaces linkinclude; do
+    cp -r "$here/../fixtures/builds/$case" "$work/$case"
+done
+replay='["sh", "-c", "printf '"'"'error: Undefined symbol \u0060Nowhere\u0060\\n    at home/copy.asm(3)\\n    <- main.asm(30)\\nLinking failed with 1 error\\n'"'"'; exit 1"]'
+mkdir -p "$work/renames/.vscode"
+printf '{ "quillmark.buildCommand": %s }\n' "$replay" > "$work/renames/.vscode/settings.json"
 cat > "$work/suite.code-workspace" <<JSON
-{ "folders": [{ "path": "ws" }, { "path": "ws/other" }, { "path": "renames" }] }
+{ "folders": [{ "path": "ws" }, { "path": "ws/other" }, { "path": "renames" },
+              { "path": "include" }, { "path": "macro" }, { "path": "spaces" }, { "path": "linkinclude" }],
+  "settings": { "quillmark.buildCommand": $replay } }
 JSON
 
 # The extensions as VS Code keeps them: the one under test with its

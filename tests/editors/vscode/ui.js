@@ -242,6 +242,32 @@ async function main() {
         } else {
             await page.keyboard.press('Escape');
         }
+
+        // A save builds (the project's quillmark.buildCommand replays a
+        // message of rgblink's): the Problems panel (Ctrl+Shift+M) lists it
+        // under the file of its innermost place.
+        await openFile('copy.asm');
+        // An edit, so that the save writes the file (a blank at the end of
+        // its first line, a comment's).
+        await page.locator('.monaco-editor .view-line').first().click();
+        await page.keyboard.press('End');
+        await page.keyboard.type(' ');
+        await page.keyboard.press('Control+S');
+        const problem = page.locator('.markers-panel', { hasText: 'Undefined symbol' });
+        let listedProblem = false;
+        for (let tries = 0; tries < 3 && !listedProblem; tries++) {
+            await quickInput('F1', 'View: Focus on Problems View');
+            await page.locator('.quick-input-list .monaco-list-row', { hasText: 'Focus on Problems View' }).first()
+                .waitFor({ state: 'visible', timeout: 15000 }).catch(() => undefined);
+            await page.keyboard.press('Enter');
+            listedProblem = await problem.first().waitFor({ state: 'visible', timeout: 10000 }).then(() => true, () => false);
+        }
+        if (!listedProblem)
+            await page.screenshot({ path: `${process.env.TMPDIR || '/tmp'}/quillmark-problems.png` }).catch(() => undefined);
+        const panel = listedProblem ? await problem.first().innerText().catch(() => '') : '';
+        check('a save builds, and the Problems panel lists the error at its file', listedProblem &&
+              /copy\.asm/.test(panel) && /Undefined symbol `Nowhere`/.test(panel) && /rgblink/.test(panel),
+              JSON.stringify(panel));
     } finally {
         await browser.close();
     }

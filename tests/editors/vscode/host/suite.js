@@ -208,7 +208,7 @@ async function run() {
     // A second folder with another generator's tags file: search patterns
     // as addresses, forward and backward. Its files use its own tags.
     const other = at('other/src.asm');
-    check('a multi-root workspace', vscode.workspace.workspaceFolders.length === 3, `${vscode.workspace.workspaceFolders.length} folders`);
+    check('a multi-root workspace', vscode.workspace.workspaceFolders.length === 7, `${vscode.workspace.workspaceFolders.length} folders`);
     await jump('another generator\'s pattern', other, 3, 'Path', ['other/src.asm:4']);
     await jump('another generator\'s backward pattern', other, 5, 'Back', ['other/src.asm:7']);
     // Start has a tag in the first folder too: each folder its own tags.
@@ -338,6 +338,64 @@ async function run() {
           await vscode.workspace.applyEdit(local), local ? editedLines(local) : JSON.stringify(second));
     check('the local label\'s new name', await renWhere('data/pointers.asm', 4, 'Player_Step.finish') === 'engine/player.asm:18',
           await renWhere('data/pointers.asm', 4, 'Player_Step.finish'));
+
+    // Builds: quillmark.build, the engine's command (the client registers
+    // it), in the rename project, whose buildCommand replays a message of
+    // RGBDS 1.0: the problem at its innermost place, the INCLUDE beside it.
+    const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+    await vscode.commands.executeCommand('quillmark.build', ren.toString());
+    let built = [];
+    for (let i = 0; i < 100 && !built.length; i++) {
+        await sleep(100);
+        built = vscode.languages.getDiagnostics(inRen('home/copy.asm'));
+    }
+    check('quillmark.build: the problem at its innermost place, from the engine', built.length === 1 &&
+          built[0].source === 'rgblink' && built[0].message === 'Undefined symbol `Nowhere`' &&
+          built[0].range.start.line === 2 && built[0].relatedInformation && built[0].relatedInformation.length === 1 &&
+          built[0].relatedInformation[0].message === 'included from here' &&
+          inRenPath(built[0].relatedInformation[0].location.uri) === 'main.asm' &&
+          built[0].relatedInformation[0].location.range.start.line === 29, JSON.stringify(built));
+
+    // The problem matchers $rgbds and $rgbds-line, for a build in tasks.json:
+    // the output of each form (RGBDS 0.6.1, 0.9.4 and 1.0.3), printed by a
+    // task in the broken project's folder, gives the places of
+    // build_cases.tsv (the folders after the first three are projects of
+    // tests/fixtures/builds).
+    const rows = await tsv('build_cases.tsv');
+    const outputs = path.join(process.env.QUILLMARK_SUITE_CASES || '', '..', 'fixtures', 'builds', 'outputs');
+    for (const folder of vscode.workspace.workspaceFolders.slice(3)) {
+        const want = rows.filter(r => r[0] === folder.name && r[1])
+            .map(r => `${r[1]}:${r[2]} ${r[3] === 'error' ? 'E' : 'W'}`).sort();
+        for (const release of ['0.6.1', '0.9.4', '1.0.3']) {
+            const task = new vscode.Task({ type: 'shell', replay: `${folder.name} ${release}` }, folder,
+                                         `${folder.name} ${release}`, 'quillmark-tests',
+                                         new vscode.ShellExecution('cat', [path.join(outputs, release, `${folder.name}.out`)]),
+                                         ['$rgbds', '$rgbds-line']);
+            const ended = new Promise(resolve => {
+                const listener = vscode.tasks.onDidEndTaskProcess(e => {
+                    if (e.execution.task.name === task.name) {
+                        listener.dispose();
+                        resolve(undefined);
+                    }
+                });
+            });
+            await vscode.tasks.executeTask(task);
+            await Promise.race([ended, sleep(20000)]);
+            const inFolder = () => vscode.languages.getDiagnostics()
+                .filter(([uri]) => uri.path.startsWith(folder.uri.path + '/'))
+                .flatMap(([uri, list]) => list.map(d =>
+                    `${uri.path.slice(folder.uri.path.length + 1)}:${d.range.start.line + 1} ` +
+                    `${d.severity === vscode.DiagnosticSeverity.Error ? 'E' : 'W'}`))
+                .sort();
+            let got = inFolder();
+            for (let i = 0; i < 50 && JSON.stringify(got) !== JSON.stringify(want); i++) {
+                await sleep(100);
+                got = inFolder();
+            }
+            check(`problem matchers: ${folder.name}, RGBDS ${release}`, JSON.stringify(got) === JSON.stringify(want),
+                  `got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
+        }
+    }
 
     const failed = results.filter(r => r.startsWith('FAIL'));
     results.push(`${results.length - failed.length} of ${results.length} checks passed`);
