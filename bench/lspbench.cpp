@@ -387,6 +387,82 @@ void TimeCalls(const char *server, int runs)
 
 }  // namespace
 
+// Builds: a build that prints 10,000 warnings, each run timed from the
+// moment its last command ends (the time it writes to a file) to the
+// arrival of its diagnostics; and a request's median with no build, and
+// while a build pours out 2,000,000 lines that its thread reads.
+void TimeBuilds(const char *server, int runs)
+{
+    char tmpl[] = "/tmp/lspbench-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    {
+        std::ofstream w(dir + "/w.asm");
+        for (int l = 0; l < 100; ++l)
+            w << "Label" << l << ":\n    nop\n";
+        std::ofstream out(dir + "/warnings.out");
+        for (int i = 0; i < 10000; ++i)
+            out << "warning: Use of obsolete thing [-Wobsolete]\n    at w.asm(" << (i % 200) + 1 << ")\n";
+        std::ofstream tags(dir + "/tags");
+        tags << "Label0\tw.asm\t1;\"\tf\n";
+    }
+    auto start = [&](const Json &command) {
+        const pid_t pid = StartServer(server);
+        Request("initialize", {{"rootUri", "file://" + dir},
+                               {"capabilities", {{"window", {{"workDoneProgress", true}}}}},
+                               {"initializationOptions", {{"quillmark", {{"buildCommand", command}}}}}});
+        Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+        return pid;
+    };
+    auto save = [&] {
+        Send({{"jsonrpc", "2.0"},
+              {"method", "textDocument/didSave"},
+              {"params", {{"textDocument", {{"uri", "file://" + dir + "/w.asm"}}}}}});
+    };
+    pid_t pid = start({"sh", "-c", "cat warnings.out; date +%s%N > ended"});
+    std::vector<double> latencies;
+    size_t published = 0;
+    for (int r = 0; r < runs; ++r) {
+        save();
+        std::chrono::system_clock::time_point arrived;
+        for (;;) {
+            const Json m = Json::parse(Receive());
+            const std::string method = m.value("method", "");
+            if (method == "textDocument/publishDiagnostics") {
+                arrived = std::chrono::system_clock::now();
+                published = m["params"]["diagnostics"].size();
+            } else if (method == "$/progress" && m["params"]["value"]["kind"] == "end") {
+                break;
+            }
+        }
+        std::ifstream ended(dir + "/ended");
+        long long ns = 0;
+        ended >> ns;
+        const auto end = std::chrono::system_clock::time_point(std::chrono::nanoseconds(ns));
+        latencies.push_back(std::chrono::duration<double, std::milli>(arrived - end).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    printf("a build of 10,000 warnings: its end to its diagnostics, median %.1f ms, at most %.1f ms (%zu published)\n",
+           latencies[latencies.size() / 2], latencies.back(), published);
+    StopServer(pid);
+
+    pid = start({"sh", "-c", "yes 'warning: w.asm(1): [-Wobsolete]' | head -n 2000000"});
+    auto median = [&](const char *what) {
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+            double ms;
+            Request("workspace/symbol", {{"query", "label0"}}, &ms);
+            times.push_back(ms);
+        }
+        std::sort(times.begin(), times.end());
+        printf("workspace/symbol %-38s median %7.3f ms\n", what, times[times.size() / 2]);
+    };
+    median("with no build");
+    save();
+    median("while a build prints 2,000,000 lines");
+    StopServer(pid);
+    std::system(("rm -rf " + dir).c_str());
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -492,5 +568,6 @@ int main(int argc, char **argv)
     std::system(("rm -rf " + dir).c_str());
     TimeRenames(argv[1], runs);
     TimeCalls(argv[1], runs);
+    TimeBuilds(argv[1], runs);
     return 0;
 }

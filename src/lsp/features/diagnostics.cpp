@@ -1,17 +1,25 @@
 #include "lsp/features/diagnostics.h"
 
+#include <unordered_map>
+
 #include "lsp/features/lookup.h"
 #include "lsp/workspace/uri.h"
 
 namespace {
 
 // The frame's file as a path, or "" when it is no file there (a tool's
-// <stdin>, a file gone since).
-std::string PathOf(Request &rq, const std::string &folder, const BuildFrame &frame)
+// <stdin>, a file gone since); each file looked at once (*paths).
+const std::string &PathOf(Request &rq, const std::string &folder, const BuildFrame &frame,
+                          std::unordered_map<std::string, std::string> *paths)
 {
-    const std::string path = NormalPath(JoinPath(folder, frame.file));
-    int64_t mtime, size;
-    return rq.ws.disk.Stamp(path, &mtime, &size) ? path : "";
+    auto [at, added] = paths->try_emplace(frame.file);
+    if (added) {
+        const std::string path = NormalPath(JoinPath(folder, frame.file));
+        int64_t mtime, size;
+        if (rq.ws.disk.Stamp(path, &mtime, &size))
+            at->second = path;
+    }
+    return at->second;
 }
 
 // The line's text from its first non-blank character to its end: line 0
@@ -34,8 +42,9 @@ LineSpan LineSpanOf(Request &rq, const std::string &path, uint32_t line)
 BuildReport ReportBuild(Request &rq, const std::string &folder, const std::vector<BuildMessage> &messages)
 {
     BuildReport report;
+    std::unordered_map<std::string, std::string> paths;
     for (const BuildMessage &m : messages) {
-        const std::string path = m.frames.empty() ? "" : PathOf(rq, folder, m.frames[0]);
+        const std::string path = m.frames.empty() ? "" : PathOf(rq, folder, m.frames[0], &paths);
         if (path.empty()) {
             const std::string place = m.frames.empty() ? "" : m.frames[0].file + "(" + std::to_string(m.frames[0].line) + "): ";
             report.shown.push_back({m.error, (m.tool.empty() ? "" : m.tool + ": ") + place + m.text});
@@ -48,12 +57,12 @@ BuildReport ReportBuild(Request &rq, const std::string &folder, const std::vecto
         d.code = m.code;
         d.source = m.tool.empty() ? "rgbds" : m.tool;
         for (size_t i = 1; i < m.frames.size(); ++i)
-            if (const std::string outer = PathOf(rq, folder, m.frames[i]); !outer.empty())
+            if (const std::string &outer = PathOf(rq, folder, m.frames[i], &paths); !outer.empty())
                 d.related.push_back({outer, LineSpanOf(rq, outer, m.frames[i].line), OuterFrameNote(m.frames[i - 1])});
         // A second place that the message names (a first definition).
         for (const std::vector<BuildFrame> &also : m.also)
             if (!also.empty())
-                if (const std::string other = PathOf(rq, folder, also[0]); !other.empty())
+                if (const std::string &other = PathOf(rq, folder, also[0], &paths); !other.empty())
                     d.related.push_back({other, LineSpanOf(rq, other, also[0].line), "and also here"});
         report.files[path].push_back(std::move(d));
     }

@@ -309,22 +309,51 @@ Reply QueryLinesRequest(Request &rq, const Json &params)
     return Of(std::get<std::vector<std::string>>(answer));
 }
 
-Json PublishDiagnosticsParams(const std::string &path, const std::vector<Diagnostic> &diagnostics)
+namespace {
+
+void AppendRange(std::string *out, const LineSpan &s)
 {
-    Json list = Json::array();
-    for (const Diagnostic &d : diagnostics) {
-        Json item = {{"range", RangeOf(d.span)}, {"severity", d.error ? 1 : 2}, {"source", d.source},
-                     {"message", d.message}};
-        if (!d.code.empty())
-            item["code"] = d.code;
-        if (!d.related.empty()) {
-            Json related = Json::array();
-            for (const DiagnosticNote &n : d.related)
-                related.push_back({{"location", {{"uri", UriFromPath(n.path)}, {"range", RangeOf(n.span)}}},
-                                   {"message", n.message}});
-            item["relatedInformation"] = std::move(related);
+    const std::string line = std::to_string(s.line);
+    *out += "{\"start\":{\"line\":" + line + ",\"character\":" + std::to_string(s.start) + "},\"end\":{\"line\":" +
+            line + ",\"character\":" + std::to_string(s.end) + "}}";
+}
+
+}  // namespace
+
+std::string PublishDiagnosticsText(const std::string &path, const std::vector<Diagnostic> &diagnostics)
+{
+    // Written as text: a build may give thousands, each of a few objects.
+    std::string out = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
+    out += Serialise(UriFromPath(path));
+    out += ",\"diagnostics\":[";
+    for (size_t i = 0; i < diagnostics.size(); ++i) {
+        const Diagnostic &d = diagnostics[i];
+        out += i ? ",{\"range\":" : "{\"range\":";
+        AppendRange(&out, d.span);
+        out += d.error ? ",\"severity\":1,\"source\":" : ",\"severity\":2,\"source\":";
+        out += Serialise(d.source);
+        out += ",\"message\":";
+        out += Serialise(d.message);
+        if (!d.code.empty()) {
+            out += ",\"code\":";
+            out += Serialise(d.code);
         }
-        list.push_back(std::move(item));
+        if (!d.related.empty()) {
+            out += ",\"relatedInformation\":[";
+            for (size_t r = 0; r < d.related.size(); ++r) {
+                const DiagnosticNote &n = d.related[r];
+                out += r ? ",{\"location\":{\"uri\":" : "{\"location\":{\"uri\":";
+                out += Serialise(UriFromPath(n.path));
+                out += ",\"range\":";
+                AppendRange(&out, n.span);
+                out += "},\"message\":";
+                out += Serialise(n.message);
+                out += "}";
+            }
+            out += "]";
+        }
+        out += "}";
     }
-    return {{"uri", UriFromPath(path)}, {"diagnostics", std::move(list)}};
+    out += "]}}";
+    return out;
 }

@@ -29,6 +29,7 @@ constexpr int kRequestFailed = -32803;
 
 struct Diagnostic;
 
-// textDocument/publishDiagnostics's params for the file at path: its
-// diagnostics, or none (an empty list clears what was shown).
-Json PublishDiagnosticsParams(const std::string &path, const std::vector<Diagnostic> &diagnostics);
+// The textDocument/publishDiagnostics notification of the file at path,
+// as the message's text: its diagnostics, or none (an empty list clears
+// what was shown).
+std::string PublishDiagnosticsText(const std::string &path, const std::vector<Diagnostic> &diagnostics);

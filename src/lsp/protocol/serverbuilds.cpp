@@ -143,14 +143,12 @@ void Server::BuildDone(BuildResult result)
     std::set<std::string> &before = published_[result.folder];
     std::set<std::string> now;
     for (const auto &[path, diagnostics] : report.files) {
-        Send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
-              {"params", PublishDiagnosticsParams(path, diagnostics)}});
+        send_(PublishDiagnosticsText(path, diagnostics));
         now.insert(path);
     }
     for (const std::string &path : before)
         if (!now.count(path))
-            Send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
-                  {"params", PublishDiagnosticsParams(path, {})}});
+            send_(PublishDiagnosticsText(path, {}));
     before = std::move(now);
     for (const auto &[error, text] : report.shown)
         ShowMessage(error ? 1 : 2, text);
