@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-if [ $# -gt 0 ]; then targets=("$@"); else targets=(readobj tagsfile run lsp symfile); fi
+if [ $# -gt 0 ]; then targets=("$@"); else targets=(readobj tagsfile run lsp symfile buildoutput); fi
 bash scripts/deps.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON -DQUILLMARK_TESTS=OFF -DQUILLMARK_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$(getconf _NPROCESSORS_ONLN)" >/dev/null
