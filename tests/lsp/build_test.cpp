@@ -45,7 +45,11 @@ Said UntilBuilt(Client &client, double seconds = 20)
     for (Json m = i < early.size() ? early[i++] : client.Next(seconds); !m.is_null();
          m = i < early.size() ? early[i++] : client.Next(seconds)) {
         const std::string method = m.value("method", "");
-        if (method == "textDocument/publishDiagnostics")
+        // The progress's token made, as a client makes it: only then does
+        // it begin, and end.
+        if (method == "window/workDoneProgress/create")
+            client.Send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", nullptr}});
+        else if (method == "textDocument/publishDiagnostics")
             said.diagnostics[m["params"]["uri"]] = m["params"]["diagnostics"];
         else if (method == "window/showMessage")
             said.shown.push_back(m["params"]["message"]);

@@ -1,10 +1,11 @@
 #include "lsp/protocol/server.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,8 +235,12 @@ void Server::HandleMessage(const std::string &body)
     const Json *id = Member(message, "id");
     const Json *method = Member(message, "method");
     const bool validId = id && (id->is_number_integer() || id->is_string());
-    if (!method && id && (Member(message, "result") || Member(message, "error")))
-        return;  // an answer to a request of ours: none is sent
+    if (!method && id && (Member(message, "result") || Member(message, "error"))) {
+        // An answer to a request of ours: a progress token made, or not.
+        if (id->is_string() && Member(message, "result"))
+            ProgressCreated(id->get<std::string>());
+        return;
+    }
     if (!message.is_object() || !method || !method->is_string() || (id && !validId)) {
         Respond(validId ? *id : Json(nullptr), ErrorReply(kInvalidRequest, "not a request or a notification"));
         return;
@@ -260,42 +265,64 @@ void Server::HandleMessage(const std::string &body)
     Respond(*id, reply);
 }
 
-int ServeLsp(FILE *in, FILE *out)
+int ServeLsp(FILE *in, FILE *out, bool builds)
 {
     RealDisk disk;
+    EventQueue events;
+    Server server([out](const std::string &body) { WriteFrame(out, body); }, disk);
+    if (builds)
+        server.EnableBuilds([&events](std::function<void()> f) { events.Post(std::move(f)); });
     // The client's messages are read on a thread of their own and handled,
     // with the builds' ends, on this one, in the order they came. The
-    // reader is left blocked on its input when the server ends: the queue
-    // it posts to outlives it.
-    auto events = std::make_shared<EventQueue>();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    Server server([out](const std::string &body) { WriteFrame(out, body); }, disk);
-    server.EnableBuilds([events](std::function<void()> f) { events->Post(std::move(f)); });
-    Server *s = &server;
-    std::thread([in, events, ended, s] {
+    // reader reads the next message only once this one is handled, and
+    // none after exit: so it is never left reading when the server ends.
+    std::mutex lock;
+    std::condition_variable handled;
+    bool next = false, stop = false, ended = false;
+    std::thread reader([&] {
         std::string body;
         for (;;) {
             const char *error = nullptr;
             FrameResult r = ReadFrame(in, &body, &error);
             if (r == FrameResult::kEnd) {
-                events->Post([ended] { *ended = true; });
+                events.Post([&ended] { ended = true; });
                 return;
             }
             if (r == FrameResult::kBadHeader) {
                 const std::string said = std::string("quillmark-lsp: a message was not read: ") + error;
-                events->Post([s, said] { s->Log(1, said); });
+                events.Post([&server, said] { server.Log(1, said); });
                 continue;
             }
-            events->Post([s, body] { s->HandleMessage(body); });
+            events.Post([&, body] {
+                server.HandleMessage(body);
+                if (server.Ended())
+                    return;
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    next = true;
+                }
+                handled.notify_one();
+            });
+            std::unique_lock<std::mutex> hold(lock);
+            handled.wait(hold, [&] { return next || stop; });
+            if (stop)
+                return;
+            next = false;
         }
-    }).detach();
-    while (!server.Ended() && !*ended) {
-        std::optional<EventQueue::Event> next = events->Next(server.NextDeadline());
-        if (next)
-            (*next)();
+    });
+    while (!server.Ended() && !ended) {
+        std::optional<EventQueue::Event> event = events.Next(server.NextDeadline());
+        if (event)
+            (*event)();
         else
             server.CheckDeadlines();
     }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+    }
+    handled.notify_one();
+    reader.join();
     // 0 only for the orderly end: shutdown, then exit. Input that ends
     // without exit is a client gone away.
     return server.EndedInOrder() ? 0 : 1;

@@ -17,8 +17,9 @@
 #include "lsp/workspace/disk.h"
 
 // Serves until exit (or the end of the input). Returns the exit status: 0
-// when shutdown came before exit, 1 otherwise.
-int ServeLsp(FILE *in, FILE *out);
+// when shutdown came before exit, 1 otherwise. Without builds, no setting
+// runs a command (the fuzzer's input must not).
+int ServeLsp(FILE *in, FILE *out, bool builds = true);
 
 // Every message the server sends, as its body.
 using MessageSink = std::function<void(const std::string &body)>;
@@ -45,6 +46,13 @@ public:
     bool EndedInOrder() const { return exiting_ && shutdownRequested_; }
 
 private:
+    // A build's progress: its token, whether the client has answered its
+    // creation (only then may it begin), begun, and whether the build
+    // ended before that answer came.
+    struct Progress {
+        std::string token, message;
+        bool created = false, begun = false, ended = false;
+    };
     void Send(const Json &message);
     void Respond(const Json &id, const Reply &reply);
     void ReadSettings(const Json &settings);
@@ -58,6 +66,7 @@ private:
     void RunBuild(const std::string &folder);
     void BuildDone(BuildResult result);
     void EndProgress(const std::string &folder);
+    void BeginProgress(Progress *p);
     void ShowMessage(int type, const std::string &message);
 
     MessageSink send_;
@@ -71,5 +80,6 @@ private:
     bool progress_ = false;
     uint64_t lastToken_ = 0;
     std::map<std::string, std::set<std::string>> published_;
-    std::map<std::string, std::string> progressOf_;
+    std::map<std::string, Progress> progressOf_;  // by folder
+    void ProgressCreated(const std::string &token);
 };

@@ -67,16 +67,14 @@ void Server::RunBuild(const std::string &folder)
     if (!builder_ || ws.buildCommand.empty())
         return;
     // The progress goes on while a newer build takes a stopped one's place.
-    if (progress_ && !builder_->Running(folder) && !progressOf_.count(folder)) {
-        const std::string token = "quillmark-build-" + std::to_string(++lastToken_);
-        progressOf_[folder] = token;
-        Send({{"jsonrpc", "2.0"}, {"id", token}, {"method", "window/workDoneProgress/create"}, {"params", {{"token", token}}}});
-        std::string shown;
+    auto known = progressOf_.find(folder);
+    if (progress_ && !builder_->Running(folder) && (known == progressOf_.end() || known->second.ended)) {
+        Progress &p = progressOf_[folder] = Progress{};
+        p.token = "quillmark-build-" + std::to_string(++lastToken_);
         for (const std::string &a : ws.buildCommand)
-            shown += (shown.empty() ? "" : " ") + a;
-        Send({{"jsonrpc", "2.0"},
-              {"method", "$/progress"},
-              {"params", {{"token", token}, {"value", {{"kind", "begin"}, {"title", "Building"}, {"message", shown}}}}}});
+            p.message += (p.message.empty() ? "" : " ") + a;
+        // The request's id is the token, so that its answer finds it.
+        Send({{"jsonrpc", "2.0"}, {"id", p.token}, {"method", "window/workDoneProgress/create"}, {"params", {{"token", p.token}}}});
     }
     builder_->Start(folder, ws.buildCommand, std::chrono::seconds(ws.buildTimeout));
 }
@@ -117,14 +115,42 @@ Reply Server::ExecuteCommand(const Json &params)
     return r;
 }
 
+void Server::BeginProgress(Progress *p)
+{
+    p->begun = true;
+    Send({{"jsonrpc", "2.0"},
+          {"method", "$/progress"},
+          {"params", {{"token", p->token}, {"value", {{"kind", "begin"}, {"title", "Building"}, {"message", p->message}}}}}});
+}
+
+// The client made the token: the build's progress begins, and ends at
+// once when the build ended first.
+void Server::ProgressCreated(const std::string &token)
+{
+    for (auto at = progressOf_.begin(); at != progressOf_.end(); ++at) {
+        Progress &p = at->second;
+        if (p.token != token || p.created)
+            continue;
+        p.created = true;
+        BeginProgress(&p);
+        if (p.ended)
+            EndProgress(at->first);
+        return;
+    }
+}
+
+// The end of a build's progress, once it has begun.
 void Server::EndProgress(const std::string &folder)
 {
-    if (auto token = progressOf_.find(folder); token != progressOf_.end()) {
-        Send({{"jsonrpc", "2.0"},
-              {"method", "$/progress"},
-              {"params", {{"token", token->second}, {"value", {{"kind", "end"}}}}}});
-        progressOf_.erase(token);
+    auto at = progressOf_.find(folder);
+    if (at == progressOf_.end())
+        return;
+    if (!at->second.begun) {
+        at->second.ended = true;
+        return;
     }
+    Send({{"jsonrpc", "2.0"}, {"method", "$/progress"}, {"params", {{"token", at->second.token}, {"value", {{"kind", "end"}}}}}});
+    progressOf_.erase(at);
 }
 
 // What the build said, then the end of its progress.
