@@ -31,6 +31,7 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/bin/quillmark usr/bin/quillmark-lsp usr/share/man/man1/quillmark.1.gz \
     usr/share/man/man1/quillmark-lsp.1.gz usr/share/doc/quillmark/copyright usr/share/doc/quillmark/changelog.gz \
     usr/share/quillmark/vim/plugin/quillmark.vim usr/share/quillmark/vim/autoload/quillmark.vim \
+    usr/share/quillmark/vim/compiler/rgbds.vim \
     usr/share/quillmark/vim/doc/quillmark.txt usr/share/quillmark/emacs/quillmark.el; do
     [ -f "$root/$f" ] || { echo "FAIL: $f is not in the package"; exit 1; }
 done

@@ -9,7 +9,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 for f in bin/quillmark share/man/man1/quillmark.1 share/quillmark/vim/plugin/quillmark.vim \
-    share/quillmark/vim/autoload/quillmark.vim share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
+    share/quillmark/vim/autoload/quillmark.vim share/quillmark/vim/compiler/rgbds.vim share/quillmark/vim/doc/quillmark.txt \
+    share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
     [ -f "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
 # The language server and its page, where the build made it.

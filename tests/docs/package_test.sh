@@ -17,7 +17,7 @@ archives=("$work"/out/quillmark-*-Linux.tar.gz)
 tar -xzf "${archives[0]}" -C "$work"
 root=$(basename "${archives[0]}" .tar.gz)
 for f in bin/quillmark share/man/man1/quillmark.1 share/doc/quillmark/README.md \
-    share/quillmark/vim/plugin/quillmark.vim share/quillmark/vim/autoload/quillmark.vim \
+    share/quillmark/vim/plugin/quillmark.vim share/quillmark/vim/autoload/quillmark.vim share/quillmark/vim/compiler/rgbds.vim \
     share/quillmark/vim/doc/quillmark.txt share/quillmark/vim/doc/tags share/quillmark/emacs/quillmark.el; do
     [ -f "$work/$root/$f" ] || { echo "FAIL: $f is not in the archive"; exit 1; }
 done

@@ -38,7 +38,7 @@ TEST_F(WindowsPackage, ZipUnpacksToAWorkingTool)
     if (withVsix) {
         EXPECT_TRUE(Get(root + "/vscode/" + vsix) == testenv::ReadFile(WindowsBuild() + "/" + vsix));
     }
-    EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "doc", "plugin"}));
+    EXPECT_EQ(testenv::ListDir(Path(root + "/vim")), (std::vector<std::string>{"autoload", "compiler", "doc", "plugin"}));
     EXPECT_TRUE(Get(root + "/emacs/quillmark.el") == testenv::ReadFile(PROJECT_DIR "/editors/emacs/quillmark.el"))
         << "emacs/quillmark.el is not the Emacs backend";
     // Too long to print when they differ.
