@@ -8,8 +8,8 @@
 ;; folder of the shared cases).  Eglot manages the workspaces' RGBDS
 ;; buffers with quillmark-lsp; M-. and M-? are pressed at each shared case,
 ;; as a user presses them, through eglot's xref backend, the addresses
-;; of the rename project are looked for as C-M-. looks for them, and
-;; `eglot-rename' renames at each rename case.
+;; of the rename project are looked for as C-M-. looks for them,
+;; `eglot-rename' renames at each rename case, and a save builds.
 
 ;;; Code:
 
@@ -23,11 +23,17 @@
 (defvar eglot-test-renames (file-name-as-directory (getenv "QUILLMARK_RENAME"))
   "The rename project.")
 
+(defvar eglot-test-builds
+  (let ((dir (file-name-as-directory (make-temp-file "quillmark-builds" t))))
+    (copy-directory (expand-file-name "../fixtures/builds/include" (getenv "QUILLMARK_CASES")) dir t t t)
+    dir)
+  "A copy of a project that fails to build, for the build on save.")
+
 (setq project-find-functions
       (list (lambda (dir)
-              (cons 'transient (if (file-in-directory-p dir eglot-test-renames)
-                                   eglot-test-renames
-                                 test-support-work)))))
+              (cons 'transient (cond ((file-in-directory-p dir eglot-test-renames) eglot-test-renames)
+                                     ((file-in-directory-p dir eglot-test-builds) eglot-test-builds)
+                                     (t test-support-work))))))
 (add-to-list 'auto-mode-alist '("\\.inc\\'" . asm-mode))
 (add-to-list 'eglot-server-programs `(asm-mode . (,(getenv "QUILLMARK_LSP"))))
 (setq eglot-sync-connect t
@@ -128,4 +134,25 @@ the engine's name for it)."
               (revert-buffer t t t))))))))
 
 (provide 'eglot-tests)
+(ert-deftest eglot-test-builds ()
+  "A save builds, with the README's `eglot-workspace-configuration': the
+build's messages (RGBDS 1.0's, replayed) are flymake's diagnostics, at
+their innermost places."
+  (let ((eglot-workspace-configuration
+         `(:quillmark (:buildCommand ["sh" "-c" "cat \"$0\"; exit 1"
+                                      ,(expand-file-name "../fixtures/builds/outputs/1.0.3/include.out"
+                                                         (getenv "QUILLMARK_CASES"))]))))
+    (cl-letf ((test-support-work eglot-test-builds))
+      (eglot-test-visit "main.asm" 1 "SECTION")
+      (set-buffer-modified-p t)
+      (save-buffer)
+      (let ((deadline (+ (float-time) 10)))
+        (while (and (< (float-time) deadline) (null (flymake-diagnostics)))
+          (accept-process-output nil 0.1)))
+      (should (equal (mapcar (lambda (d)
+                               (list (line-number-at-pos (flymake-diagnostic-beg d)) (flymake-diagnostic-type d)
+                                     (flymake-diagnostic-text d)))
+                             (flymake-diagnostics))
+                     '((5 eglot-error "rgbasm: syntax error, unexpected symbol")))))))
+
 ;;; eglot-tests.el ends here

@@ -6,7 +6,8 @@
 -- address_cases.tsv (vim.lsp.buf.workspace_symbol()), the calls of
 -- call_cases.tsv (vim.lsp.buf.incoming_calls() and outgoing_calls()), and
 -- at each case of rename_cases.tsv, vim.lsp.buf.rename() must edit the
--- lines listed, or none where the server refuses. Writes "ok WHAT" or "FAIL WHAT: why"
+-- lines listed, or none where the server refuses; and a save that builds
+-- gives the build's diagnostics. Writes "ok WHAT" or "FAIL WHAT: why"
 -- lines to $RESULTS.
 local results = {}
 local function check(what, ok, why)
@@ -236,6 +237,40 @@ for _, row in ipairs(read_cases('rename_cases.tsv')) do
   vim.cmd('silent! %bwipeout!')
 end
 
+vim.lsp.stop_client(client_id)
+vim.wait(3000, function() return vim.lsp.client_is_stopped(client_id) end, 20)
+
+-- Builds, with the README's setting (init_options): a save runs the
+-- command, whose RGBDS 1.0 output the engine turns into diagnostics at the
+-- innermost places, the file written and one only INCLUDEd.
+vim.cmd('silent! %bwipeout!')
+work = vim.fn.tempname()
+vim.fn.system({ 'cp', '-r', cases_dir .. '/../fixtures/builds/include', work })
+vim.cmd('cd ' .. vim.fn.fnameescape(work))
+local output = cases_dir .. '/../fixtures/builds/outputs/1.0.3/include.out'
+client_id = vim.lsp.start_client({
+  cmd = { vim.env.QUILLMARK_LSP },
+  root_dir = work,
+  workspace_folders = { { uri = vim.uri_from_fname(work), name = 'include' } },
+  init_options = { quillmark = { buildCommand = { 'sh', '-c', 'cat "$0"; exit 1', output } } },
+})
+client = vim.lsp.get_client_by_id(client_id)
+vim.wait(10000, function() return client.initialized end, 20)
+place('main.asm', 1, 'SECTION')
+vim.cmd('silent write')
+local deep = vim.fn.bufadd(work .. '/engine/deep/b.inc')
+vim.wait(10000, function() return #vim.diagnostic.get(deep) > 0 and #vim.diagnostic.get(0) > 0 end, 20)
+local function shown(buf)
+  local out = {}
+  for _, d in ipairs(vim.diagnostic.get(buf)) do
+    table.insert(out, (d.lnum + 1) .. ' ' .. (d.severity == vim.diagnostic.severity.ERROR and 'E' or 'W') .. ' ' ..
+      (d.source or '') .. ' ' .. d.message)
+  end
+  return table.concat(out, '; ')
+end
+check('a save builds: the error two INCLUDEs deep',
+  shown(deep) == '3 E rgbasm Undefined macro `undefined_macro`', shown(deep))
+check('a save builds: the error in the file saved', shown(0) == '5 E rgbasm syntax error, unexpected symbol', shown(0))
 vim.lsp.stop_client(client_id)
 vim.wait(3000, function() return vim.lsp.client_is_stopped(client_id) end, 20)
 
