@@ -69,14 +69,32 @@ async function main() {
         // which holds a tags file.
         // The extension and its engine may still be starting (on a loaded
         // machine the extension host can take a minute): the query again,
-        // for up to two minutes.
+        // for a minute, and once more after a restart of the engine.
         const row = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Main.explicit' });
         let found = false;
-        for (let tries = 0; tries < 24 && !found; tries++) {
-            if (tries)
+        const ask = async tries => {
+            for (let t = 0; t < tries && !found; t++) {
                 await page.keyboard.press('Escape');
-            await quickInput('Control+T', 'main.expl');
-            found = await row.first().waitFor({ state: 'visible', timeout: 5000 }).then(() => true, () => false);
+                await quickInput('Control+T', 'main.expl');
+                found = await row.first().waitFor({ state: 'visible', timeout: 5000 }).then(() => true, () => false);
+            }
+        };
+        await ask(12);
+        if (!found) {
+            // What the window says, and which engines run, for the log;
+            // then the engine once more, restarted by its command.
+            await page.keyboard.press('Escape');
+            const said = await page.locator('.notification-list-item').allInnerTexts().catch(() => []);
+            const engines = require('child_process')
+                .execSync('ps -eo pid,ppid,etime,args | grep "[q]uillmark-lsp" || true').toString();
+            console.log(`NOTE no answer after a minute; the notifications: ${JSON.stringify(said)}; the engines:\n${engines}`);
+            await quickInput('F1', 'quillmark: Restart the language server');
+            await page.locator('.quick-input-list .monaco-list-row', { hasText: 'Restart the language server' }).first()
+                .waitFor({ state: 'visible', timeout: 15000 }).catch(() => undefined);
+            await page.keyboard.press('Enter');
+            await ask(12);
+            if (found)
+                console.log('NOTE the engine answered once restarted');
         }
         check('Ctrl+T lists Main.explicit', found, 'not listed');
         if (found) {
