@@ -123,7 +123,8 @@ fi
 
 # Real keys in the workbench, on the editors' workspace, then on the rename
 # project.
-NODE_PATH=$modules timeout 300 node "$tools/ui.js" "${url}?folder=$work/ws" "$chromium" "${url}?folder=$work/renames" || {
+QUILLMARK_USER_SETTINGS=$work/user/User/settings.json NODE_PATH=$modules timeout 300 node "$tools/ui.js" \
+    "${url}?folder=$work/ws" "$chromium" "${url}?folder=$work/renames" || {
     echo "FAIL: the workbench tests; the end of the server's log:"
     tail -n 20 "$work/server.log"
     echo "The logs that speak of quillmark:"

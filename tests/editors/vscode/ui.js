@@ -15,6 +15,7 @@
 
 const { launch, open } = require('./browser');
 
+const fs = require('fs');
 const [url, executablePath, renamesUrl] = process.argv.slice(2);
 const results = [];
 
@@ -84,17 +85,22 @@ async function main() {
             // What the window says, and which engines run, for the log;
             // then the engine once more, restarted by its command.
             await page.keyboard.press('Escape');
-            const said = await page.locator('.notification-list-item').allInnerTexts().catch(() => []);
+            const said = await page.locator('.notifications-toasts, .notification-list-item').allInnerTexts().catch(() => []);
             const engines = require('child_process')
                 .execSync('ps -eo pid,ppid,etime,args | grep "[q]uillmark-lsp" || true').toString();
-            console.log(`NOTE no answer after a minute; the notifications: ${JSON.stringify(said)}; the engines:\n${engines}`);
-            await quickInput('F1', 'quillmark: Restart the language server');
-            await page.locator('.quick-input-list .monaco-list-row', { hasText: 'Restart the language server' }).first()
+            const settings = process.env.QUILLMARK_USER_SETTINGS
+                ? fs.readFileSync(process.env.QUILLMARK_USER_SETTINGS, 'utf8') : '';
+            console.log(`NOTE no answer after a minute; the notifications: ${JSON.stringify(said)}; the user's settings: ` +
+                        `${settings}; the engines:\n${engines}`);
+            // The window's extensions started again, the engine with them.
+            await quickInput('F1', 'Developer: Restart Extension Host');
+            await page.locator('.quick-input-list .monaco-list-row', { hasText: 'Restart Extension Host' }).first()
                 .waitFor({ state: 'visible', timeout: 15000 }).catch(() => undefined);
             await page.keyboard.press('Enter');
+            await page.waitForTimeout(3000);
             await ask(12);
             if (found)
-                console.log('NOTE the engine answered once restarted');
+                console.log('NOTE the engine answered once the extension host started again');
         }
         check('Ctrl+T lists Main.explicit', found, 'not listed');
         if (found) {
