@@ -81,9 +81,11 @@ mkdir -p "$exts"
 cp -r "$ext" "$exts/quillmark.quillmark-0.1.0"
 cp -r "$tools/host" "$exts/quillmarktests.suite-0.0.1"
 # The user's settings: the engine just built, no trust prompt, nothing
-# opened at start.
-mkdir -p "$work/user/User"
-cat > "$work/user/User/settings.json" <<JSON
+# opened at start. Each code-server below has a folder of its own for them
+# and its logs, so that the second sees nothing of the first's windows.
+user_settings() {
+    mkdir -p "$1/User"
+    cat > "$1/User/settings.json" <<JSON
 {
   "quillmark.serverPath": "$server",
   "security.workspace.trust.enabled": false,
@@ -93,20 +95,27 @@ cat > "$work/user/User/settings.json" <<JSON
   "extensions.autoUpdate": false
 }
 JSON
+}
 : > "$work/config.yaml"
 
 free_port() {
     node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })'
 }
-port=$(free_port)
+# Starts code-server with the user folder $1 and its log $2; sets url.
 # The engine is on the PATH too, as an installed one would be: a window
 # whose settings are not read yet still finds it.
-PATH=$(dirname "$server"):$PATH QUILLMARK_SUITE_RESULTS=$work/results QUILLMARK_SUITE_CASES=$here \
-    node "$code_server" --config "$work/config.yaml" --auth none --bind-addr "127.0.0.1:$port" \
-    --user-data-dir "$work/user" --extensions-dir "$exts" --disable-telemetry --disable-update-check \
-    --disable-workspace-trust > "$work/server.log" 2>&1 &
-pids+=($!)
-url=http://127.0.0.1:$port/
+start_code_server() {
+    user_settings "$1"
+    local port
+    port=$(free_port)
+    PATH=$(dirname "$server"):$PATH QUILLMARK_SUITE_RESULTS=$work/results QUILLMARK_SUITE_CASES=$here \
+        node "$code_server" --config "$work/config.yaml" --auth none --bind-addr "127.0.0.1:$port" \
+        --user-data-dir "$1" --extensions-dir "$exts" --disable-telemetry --disable-update-check \
+        --disable-workspace-trust > "$2" 2>&1 &
+    pids+=($!)
+    url=http://127.0.0.1:$port/
+}
+start_code_server "$work/user" "$work/server.log"
 
 # The suite runs once a window opens its workspace.
 if ! NODE_PATH=$modules timeout 300 node "$tools/open.js" "${url}?workspace=$work/suite.code-workspace" "$chromium" \
@@ -122,13 +131,17 @@ if grep -q '^FAIL' "$work/results" || ! grep -q 'checks passed' "$work/results";
 fi
 
 # Real keys in the workbench, on the editors' workspace, then on the rename
-# project.
-QUILLMARK_USER_SETTINGS=$work/user/User/settings.json NODE_PATH=$modules timeout 300 node "$tools/ui.js" \
+# project, in a code-server of their own: the suite's, whose windows wait
+# for their browser to come back, is stopped first.
+kill "${pids[0]}" 2>/dev/null || true
+wait "${pids[0]}" 2>/dev/null || true
+start_code_server "$work/user-ui" "$work/server-ui.log"
+QUILLMARK_USER_SETTINGS=$work/user-ui/User/settings.json NODE_PATH=$modules timeout 300 node "$tools/ui.js" \
     "${url}?folder=$work/ws" "$chromium" "${url}?folder=$work/renames" || {
     echo "FAIL: the workbench tests; the end of the server's log:"
-    tail -n 20 "$work/server.log"
+    tail -n 20 "$work/server-ui.log"
     echo "The logs that speak of quillmark:"
-    { find "$work/user/logs" -name '*quillmark*'; grep -rl quillmark "$work/user/logs"; } | sort -u |
+    { find "$work/user-ui/logs" -name '*quillmark*'; grep -rl quillmark "$work/user-ui/logs"; } | sort -u |
         while read -r f; do echo "== $f"; tail -n 30 "$f"; done
     exit 1
 }
