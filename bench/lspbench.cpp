@@ -427,7 +427,11 @@ void TimeBuilds(const char *server, int runs)
         for (;;) {
             const Json m = Json::parse(Receive());
             const std::string method = m.value("method", "");
-            if (method == "textDocument/publishDiagnostics") {
+            // The progress's token made, as a client makes it: only then
+            // does the build's progress begin, and end.
+            if (method == "window/workDoneProgress/create") {
+                Send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", nullptr}});
+            } else if (method == "textDocument/publishDiagnostics") {
                 arrived = std::chrono::system_clock::now();
                 published = m["params"]["diagnostics"].size();
             } else if (method == "$/progress" && m["params"]["value"]["kind"] == "end") {
