@@ -63,5 +63,8 @@ Json LocationAt(const std::string &uri, uint32_t line);
 // needs no escapes (UriFromPath escapes every character that would).
 void AppendLocation(std::string *out, const std::string &uri, uint32_t line);
 
+// A Range within one line, as JSON text appended to out.
+void AppendRange(std::string *out, uint32_t line, uint32_t start, uint32_t end);
+
 // The text as JSON serialises it, invalid UTF-8 replaced.
 std::string Serialise(const Json &json);

@@ -309,17 +309,6 @@ Reply QueryLinesRequest(Request &rq, const Json &params)
     return Of(std::get<std::vector<std::string>>(answer));
 }
 
-namespace {
-
-void AppendRange(std::string *out, const LineSpan &s)
-{
-    const std::string line = std::to_string(s.line);
-    *out += "{\"start\":{\"line\":" + line + ",\"character\":" + std::to_string(s.start) + "},\"end\":{\"line\":" +
-            line + ",\"character\":" + std::to_string(s.end) + "}}";
-}
-
-}  // namespace
-
 std::string PublishDiagnosticsText(const std::string &path, const std::vector<Diagnostic> &diagnostics)
 {
     // Written as text: a build may give thousands, each of a few objects.
@@ -329,7 +318,7 @@ std::string PublishDiagnosticsText(const std::string &path, const std::vector<Di
     for (size_t i = 0; i < diagnostics.size(); ++i) {
         const Diagnostic &d = diagnostics[i];
         out += i ? ",{\"range\":" : "{\"range\":";
-        AppendRange(&out, d.span);
+        AppendRange(&out, d.span.line, d.span.start, d.span.end);
         out += d.error ? ",\"severity\":1,\"source\":" : ",\"severity\":2,\"source\":";
         out += Serialise(d.source);
         out += ",\"message\":";
@@ -345,7 +334,7 @@ std::string PublishDiagnosticsText(const std::string &path, const std::vector<Di
                 out += r ? ",{\"location\":{\"uri\":" : "{\"location\":{\"uri\":";
                 out += Serialise(UriFromPath(n.path));
                 out += ",\"range\":";
-                AppendRange(&out, n.span);
+                AppendRange(&out, n.span.line, n.span.start, n.span.end);
                 out += "},\"message\":";
                 out += Serialise(n.message);
                 out += "}";

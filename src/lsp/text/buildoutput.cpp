@@ -210,37 +210,32 @@ void BuildOutputReader::Line(std::string_view raw)
     const std::string_view line = clean;
     if (isOpen_ && Continue(line))
         return;
-    bool error = true;
+    bool error = true, header = true;
     std::string_view rest;
-    if (StartsWith(line, "error: ")) {
-        rest = line.substr(7);
-    } else if (StartsWith(line, "FATAL: ") || StartsWith(line, "fatal: ")) {
+    if (StartsWith(line, "error: ") || StartsWith(line, "FATAL: ") || StartsWith(line, "fatal: ")) {
         rest = line.substr(7);
     } else if (StartsWith(line, "warning: ")) {
         rest = line.substr(9);
         error = false;
     } else {
-        Close();
-        // A summary (which 0.9.4 on prints without "error:") names the
-        // tool of the diagnostics before it; an echoed command, those after.
-        std::string tool = SummaryOf(line);
-        if (!tool.empty()) {
-            for (size_t i = unnamed_; i < messages.size(); ++i)
-                if (messages[i].tool.empty())
-                    messages[i].tool = tool;
-            unnamed_ = messages.size();
-        } else if (tool = ToolOf(line); !tool.empty()) {
-            tool_ = tool;
-            unnamed_ = messages.size();
-        }
-        return;
+        rest = line;
+        header = false;
     }
     Close();
+    // A summary (0.9.4 on prints it without "error:") names the tool of the
+    // diagnostics before it; an echoed command, those after.
     if (const std::string tool = SummaryOf(rest); !tool.empty()) {
         for (size_t i = unnamed_; i < messages.size(); ++i)
             if (messages[i].tool.empty())
                 messages[i].tool = tool;
         unnamed_ = messages.size();
+        return;
+    }
+    if (!header) {
+        if (std::string tool = ToolOf(line); !tool.empty()) {
+            tool_ = std::move(tool);
+            unnamed_ = messages.size();
+        }
         return;
     }
     isOpen_ = true;

@@ -71,6 +71,16 @@ NameLines IndexNames(const Document &doc, const LabelLines &made, const std::str
     return lines;
 }
 
+std::vector<IncludeLine> IncludesOf(const Document &doc)
+{
+    std::vector<IncludeLine> includes;
+    CodeState state;
+    for (size_t l = 0; l < doc.lineStarts.size(); ++l)
+        if (std::string file = IncludedFile(LineText(doc, l), &state); !file.empty())
+            includes.push_back({l, std::move(file)});
+    return includes;
+}
+
 std::vector<LabelLine> GlobalLabelLines(const Document &doc, const LabelLines &made)
 {
     std::vector<LabelLine> labels;

@@ -45,6 +45,15 @@ struct LabelLine {
     std::string name;
 };
 
+// An INCLUDE line (from 0), and the file it reads as its string writes it.
+struct IncludeLine {
+    size_t line;
+    std::string file;
+};
+
+// The INCLUDE lines of doc, in order (IncludedFile over its lines).
+std::vector<IncludeLine> IncludesOf(const Document &doc);
+
 // The lines of doc that define a global label, in order, as the assembler
 // reads them: outside comments and macro bodies, a macro call that made one
 // (in made) counting as its line.

@@ -1,7 +1,6 @@
 #include "lsp/workspace/objects.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/bytes.h"
 #include "lsp/workspace/disk.h"

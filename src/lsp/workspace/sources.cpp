@@ -43,12 +43,9 @@ bool ReadSource(Workspace &ws, Folder *folder, SourceFile *file, LogFunction log
         return false;
     file->indexed = true;
     file->labelsRead = false;
-    file->names = IndexNames(file->doc, MadeLabelsOf(file->doc, {folder}), FirstScope(*folder, file->path));
-    file->includes.clear();
-    CodeState state;
-    for (size_t l = 0; l < file->doc.lineStarts.size(); ++l)
-        if (std::string included = IncludedFile(LineText(file->doc, l), &state); !included.empty())
-            file->includes.push_back(std::move(included));
+    file->includes = IncludesOf(file->doc);
+    file->names =
+        IndexNames(file->doc, MadeLabelsOf(file->doc, {folder}, &file->includes), FirstScope(*folder, file->path));
     file->locals.clear();
     for (const auto &[name, lines] : file->names) {
         if (const size_t dot = ScopeDot(name); dot != std::string::npos)
@@ -88,12 +85,13 @@ bool ReadSourceFile(Workspace &ws, const std::string &path, std::string *text, L
     return false;
 }
 
-LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders)
+LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders,
+                        const std::vector<IncludeLine> *includes)
 {
     std::vector<const TagIndex *> indexes;
     for (const Folder *folder : folders)
         indexes.push_back(&folder->tags.index);
-    LabelLines made = MadeLabels(indexes, doc);
+    LabelLines made = MadeLabels(indexes, doc, includes ? *includes : IncludesOf(doc));
     for (auto &[line, label] : made)
         for (const Folder *folder : folders)
             label = CurrentName(folder->renames, label);
@@ -190,9 +188,10 @@ void RefreshSources(Workspace &ws, Folder *folder, LogFunction log)
     for (size_t i = 0; i < folder->sources.files.size(); ++i) {
         if (!ReadSource(ws, folder, &folder->sources.files[i], log))
             continue;
-        const std::vector<std::string> includes = folder->sources.files[i].includes;
-        for (const std::string &name : includes)
-            AddSource(&folder->sources, BuildPath(*folder, name));
+        // A copy: adding to the list moves its files.
+        const std::vector<IncludeLine> includes = folder->sources.files[i].includes;
+        for (const IncludeLine &include : includes)
+            AddSource(&folder->sources, BuildPath(*folder, include.file));
     }
 }
 
@@ -210,7 +209,7 @@ SourceFile *FindSource(Folder &folder, const std::string &path)
 const std::vector<LabelLine> &SourceLabelLines(Folder &folder, SourceFile &file)
 {
     if (!file.labelsRead) {
-        file.labels = GlobalLabelLines(file.doc, MadeLabelsOf(file.doc, {&folder}));
+        file.labels = GlobalLabelLines(file.doc, MadeLabelsOf(file.doc, {&folder}, &file.includes));
         file.labelsRead = true;
     }
     return file.labels;

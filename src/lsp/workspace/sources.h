@@ -38,7 +38,7 @@ struct SourceFile {
     // read when first asked for, again once the file is indexed again.
     bool labelsRead = false;
     std::vector<LabelLine> labels;
-    std::vector<std::string> includes;  // the files its INCLUDEs read, as written
+    std::vector<IncludeLine> includes;  // its INCLUDEs (IncludesOf)
 };
 
 struct Sources {
@@ -89,5 +89,6 @@ const std::vector<LabelLine> &SourceLabelLines(Folder &folder, SourceFile &file)
 std::string FirstScope(const Folder &folder, const std::string &path);
 
 // The labels that the folders' tags place on doc's macro call lines, as
-// the text now names them.
-LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders);
+// the text now names them (includes: doc's INCLUDEs, when known).
+LabelLines MadeLabelsOf(const Document &doc, const std::vector<Folder *> &folders,
+                        const std::vector<IncludeLine> *includes = nullptr);

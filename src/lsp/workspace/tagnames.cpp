@@ -2,7 +2,8 @@
 
 #include <unordered_set>
 
-LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc)
+LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc,
+                      const std::vector<IncludeLine> &includes)
 {
     LabelLines made;
     auto isName = [&](const std::string &word) {
@@ -32,11 +33,7 @@ LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Docume
     }
     // An INCLUDE goes on with the file it reads, so the last global label
     // that file defines is in force after it.
-    CodeState state;
-    for (size_t line = 0; line < doc.lineStarts.size(); ++line) {
-        const std::string included = IncludedFile(LineText(doc, line), &state);
-        if (included.empty())
-            continue;
+    for (const auto &[line, included] : includes) {
         for (const TagIndex *index : indexes) {
             auto file = index->fileNameIds.find(included);
             if (file == index->fileNameIds.end())

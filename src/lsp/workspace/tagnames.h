@@ -8,13 +8,15 @@
 
 #include "lsp/text/document.h"
 #include "lsp/text/names.h"
+#include "lsp/text/textrefs.h"
 #include "lsp/workspace/tagindex.h"
 
 // The global labels (kind f or v, no dot) that the indexes place on macro
 // call lines of doc: lines whose first word is a name they hold; and on an
-// INCLUDE line, the last global label of the file it reads, which is in
-// force after it.
-LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc);
+// INCLUDE line (of includes, doc's), the last global label of the file it
+// reads, which is in force after it.
+LabelLines MadeLabels(const std::vector<const TagIndex *> &indexes, const Document &doc,
+                      const std::vector<IncludeLine> &includes);
 
 // The names of tags (and with uses, of the uses file) that a reference to
 // name under scope stands for. For definitions (no uses): name itself when
